@@ -1,0 +1,61 @@
+#pragma once
+
+// Internal interface between Query/Database and the backends.
+
+#include "Types.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+#include <memory>
+
+namespace velto::db {
+
+struct BoundValue {
+    enum class Kind { Null, Float, String } kind = Kind::Null;
+    double number = 0;
+    QString text;
+};
+
+// Result of one statement: columns, then rows fetched on demand and kept for random access.
+class Cursor
+{
+public:
+    virtual ~Cursor() = default;
+    virtual int columnCount() const = 0;
+    virtual QString columnName(int column) const = 0;
+    virtual FieldType columnType(int column) const = 0;
+    // Make row `row` (0-based) available; false when the result has fewer rows.
+    virtual bool fetchTo(qsizetype row) = 0;
+    virtual qsizetype fetchedCount() const = 0;
+    virtual bool allFetched() const = 0;
+    virtual bool isNull(qsizetype row, int column) const = 0;
+    // Typed as columnType(): QString, int, qint64, double, QDate, QDateTime.
+    virtual QVariant value(qsizetype row, int column) const = 0;
+    virtual double toDouble(qsizetype row, int column) const;
+};
+
+// What the dialect tells a backend about a translated statement.
+struct StatementInfo {
+    QStringList statements;                 // run in order; the last one may return rows
+    QHash<QString, FieldType> columnTypes;  // result column (upper case) -> type, for expressions
+};
+
+class Connection
+{
+public:
+    virtual ~Connection() = default;
+    virtual Dialect dialect() const = 0;
+    virtual bool owned() const = 0;
+    // Runs the statement (already translated, placeholders in the backend's own form) and
+    // returns its rows.
+    virtual std::unique_ptr<Cursor> query(const QString &sql, const QVector<BoundValue> &params,
+                                          const QHash<QString, FieldType> &typeHints) = 0;
+    virtual qint64 exec(const QString &sql, const QVector<BoundValue> &params) = 0;
+    // Placeholder for the n-th distinct parameter (1-based): "?n" or "$n".
+    virtual QString placeholder(int n) const = 0;
+};
+
+} // namespace velto::db

@@ -1,0 +1,160 @@
+#include "Database.h"
+
+#include "Backend.h"
+#include "DbError.h"
+#include "Query.h"
+#include "postgres/PgConnection.h"
+#include "sqlite/SqliteConnection.h"
+
+#include <velto_db_handle.h>
+
+#include <QList>
+
+namespace velto::db {
+
+namespace {
+QList<Database *> &registry()
+{
+    static QList<Database *> list;
+    return list;
+}
+std::function<void(void *)> &sqliteOpenHook()
+{
+    static std::function<void(void *)> hook;
+    return hook;
+}
+} // namespace
+
+Database::Database(const QString &alias, QObject *parent) : QObject(parent), m_alias(alias)
+{
+    registry().append(this);
+}
+
+Database::~Database()
+{
+    closeDatasets();
+    m_connection.reset();
+    registry().removeAll(this);
+}
+
+Database *Database::find(const QString &alias)
+{
+    for (Database *db : registry()) {
+        if (db->m_alias.compare(alias, Qt::CaseInsensitive) == 0)
+            return db;
+    }
+    return nullptr;
+}
+
+void Database::setAlias(const QString &alias)
+{
+    close();
+    m_alias = alias;
+}
+
+void Database::setParamsText(const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+    if (t.endsWith(u'\n'))
+        t.chop(1);
+    m_params = t.isEmpty() ? QStringList() : t.split(u'\n');
+}
+
+QString Database::paramValue(const QString &name, const QString &fallback) const
+{
+    for (const QString &line : m_params) {
+        const qsizetype eq = line.indexOf(u'=');
+        const QString key = eq < 0 ? line : line.left(eq);
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return eq < 0 ? QString() : line.mid(eq + 1);
+    }
+    return fallback;
+}
+
+void Database::adoptHandle(const VeltoDbHandle *handle)
+{
+    if (!handle)
+        throw DbError(QStringLiteral("Invalid database handle: no handle was given"));
+    if (handle->magic != VELTO_DB_HANDLE_MAGIC)
+        throw DbError(QStringLiteral("Invalid database handle: not a VELTO connection handle"));
+    if (!handle->connection)
+        throw DbError(QStringLiteral("Invalid database handle: it holds no connection"));
+    std::unique_ptr<Connection> conn;
+    switch (handle->backend) {
+    case VELTO_DB_SQLITE:
+        conn = SqliteConnection::adopt(handle->connection);
+        break;
+    case VELTO_DB_POSTGRES:
+        conn = PgConnection::adopt(handle->connection);
+        break;
+    default:
+        throw DbError(QStringLiteral("Invalid database handle: unknown backend %1").arg(handle->backend));
+    }
+    close();
+    m_connection = std::move(conn);
+    m_handle = handle;
+}
+
+void Database::releaseHandle()
+{
+    if (!m_handle)
+        return;
+    closeDatasets();
+    m_connection.reset();
+    m_handle = nullptr;
+}
+
+void Database::open()
+{
+    if (m_connection)
+        return;
+    const QString server = paramValue(QStringLiteral("SERVER NAME"));
+    if (server.trimmed().isEmpty())
+        throw DbError(QStringLiteral("Cannot connect to database %1: no SERVER NAME parameter").arg(m_alias));
+    if (server.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive)) {
+        m_connection = SqliteConnection::open(server.mid(7), sqliteOpenHook());
+    } else {
+        m_connection = PgConnection::open(server, paramValue(QStringLiteral("USER NAME")),
+                                          paramValue(QStringLiteral("PASSWORD")));
+    }
+    // A failing connect hook ends the operation that connected; the connection stays open.
+    if (afterConnect)
+        afterConnect(*this);
+}
+
+void Database::close()
+{
+    closeDatasets();
+    m_connection.reset();
+    m_handle = nullptr;
+}
+
+void Database::closeDatasets()
+{
+    const QList<Query *> queries = m_queries.values();
+    for (Query *q : queries)
+        q->close();
+    m_queries.clear();
+}
+
+Dialect Database::dialect() const
+{
+    if (!m_connection)
+        throw DbError(QStringLiteral("Database %1 is not connected").arg(m_alias));
+    return m_connection->dialect();
+}
+
+void Database::setSqliteOpenHook(std::function<void(void *)> hook)
+{
+    sqliteOpenHook() = std::move(hook);
+}
+
+Connection &Database::connection()
+{
+    if (!m_connection)
+        open();
+    return *m_connection;
+}
+
+} // namespace velto::db

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "Types.h"
+
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+struct VeltoDbHandle;
+
+namespace velto::db {
+
+class Connection;
+class Query;
+
+// The connection component that queries reach by alias. It either runs on a connection that
+// a host handed over (adoptHandle: never owned, never closed here) or opens one of its own
+// from its parameter list (open: SERVER NAME "sqlite:PATH" or a PostgreSQL conninfo,
+// USER NAME, PASSWORD), after which afterConnect runs.
+class Database : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Database(const QString &alias = QStringLiteral("Data_Base"), QObject *parent = nullptr);
+    ~Database() override;
+
+    // The database with this alias (compared without regard to case), or nullptr.
+    static Database *find(const QString &alias);
+
+    const QString &alias() const { return m_alias; }
+    void setAlias(const QString &alias);
+
+    // Lines NAME=VALUE. setParams replaces the whole list.
+    const QStringList &params() const { return m_params; }
+    void setParams(const QStringList &lines) { m_params = lines; }
+    void setParamsText(const QString &text);
+    // The value of the first line whose name matches (without regard to case), or `fallback`.
+    QString paramValue(const QString &name, const QString &fallback = {}) const;
+
+    // Run on the host's open connection. Validates the handle (throws DbError when it is not
+    // one); closes a connection of our own first. Connect hooks do not run.
+    void adoptHandle(const VeltoDbHandle *handle);
+    // Stop using the host's connection (datasets are closed; the connection stays open).
+    void releaseHandle();
+    const VeltoDbHandle *handle() const { return m_handle; }
+
+    void open();
+    void close();
+    bool connected() const { return m_connection != nullptr; }
+    void closeDatasets();
+    Dialect dialect() const;
+
+    // Runs each time this component opens a connection of its own.
+    std::function<void(Database &)> afterConnect;
+
+    // Called with every SQLite connection the layer opens by itself, before afterConnect,
+    // so that a deployment (or a test) can register its routines on it.
+    static void setSqliteOpenHook(std::function<void(void *sqlite3Handle)> hook);
+
+    // Internal: the live connection, opening one of our own when needed.
+    Connection &connection();
+
+private:
+    friend class Query;
+    void attach(Query *query) { m_queries.insert(query); }
+    void detach(Query *query) { m_queries.remove(query); }
+
+    QString m_alias;
+    QStringList m_params;
+    const VeltoDbHandle *m_handle = nullptr;
+    std::unique_ptr<Connection> m_connection;
+    QSet<Query *> m_queries;
+};
+
+} // namespace velto::db

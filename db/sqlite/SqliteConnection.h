@@ -1,0 +1,36 @@
+#pragma once
+
+#include "../Backend.h"
+
+#include <functional>
+
+struct sqlite3;
+
+namespace velto::db {
+
+class SqliteConnection : public Connection
+{
+public:
+    static std::unique_ptr<Connection> adopt(void *handle);
+    static std::unique_ptr<Connection> open(const QString &path, const std::function<void(void *)> &hook);
+    ~SqliteConnection() override;
+
+    Dialect dialect() const override { return Dialect::SQLite; }
+    bool owned() const override { return m_owned; }
+    std::unique_ptr<Cursor> query(const QString &sql, const QVector<BoundValue> &params,
+                                  const QHash<QString, FieldType> &typeHints) override;
+    qint64 exec(const QString &sql, const QVector<BoundValue> &params) override;
+    QString placeholder(int n) const override { return QStringLiteral("?%1").arg(n); }
+
+    sqlite3 *handle() const { return m_db; }
+
+private:
+    SqliteConnection(sqlite3 *db, bool owned);
+    sqlite3 *m_db;
+    bool m_owned;
+};
+
+// Column type from a declared SQLite column type ("DATE", "INTEGER", "VARCHAR2(40)"...).
+FieldType sqliteDeclaredType(const char *decltype_);
+
+} // namespace velto::db

@@ -1,0 +1,143 @@
+#include "TestBackends.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QProcessEnvironment>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <stdexcept>
+#include <unistd.h>
+
+namespace velto::test {
+
+bool postgresAvailable()
+{
+    const bool given = !qEnvironmentVariableIsEmpty("VELTO_PG_CONNINFO");
+    if (!given && !qEnvironmentVariableIsEmpty("VELTO_PG_REQUIRED"))
+        qFatal("VELTO_PG_REQUIRED is set but VELTO_PG_CONNINFO is not");
+    return given;
+}
+
+void addBackendRows()
+{
+    QTest::addColumn<velto::db::Dialect>("dialect");
+    QTest::newRow("sqlite") << db::Dialect::SQLite;
+    QTest::newRow("postgres") << db::Dialect::PostgreSQL;
+}
+
+static PGconn *connectPg(const QByteArray &conninfo)
+{
+    PGconn *conn = PQconnectdb(conninfo.constData());
+    if (PQstatus(conn) != CONNECTION_OK) {
+        const QString msg = QString::fromUtf8(PQerrorMessage(conn));
+        PQfinish(conn);
+        throw std::runtime_error(msg.toStdString());
+    }
+    PQsetNoticeProcessor(conn, [](void *, const char *) {}, nullptr);
+    return conn;
+}
+
+static void pgExec(PGconn *conn, const QString &sql)
+{
+    PGresult *r = PQexec(conn, sql.toUtf8().constData());
+    const ExecStatusType st = PQresultStatus(r);
+    const QString msg = QString::fromUtf8(PQresultErrorMessage(r));
+    PQclear(r);
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+        throw std::runtime_error(msg.toStdString());
+}
+
+std::unique_ptr<HostConnection> HostConnection::open(db::Dialect dialect)
+{
+    std::unique_ptr<HostConnection> c(new HostConnection);
+    c->m_dialect = dialect;
+    c->m_handle.magic = VELTO_DB_HANDLE_MAGIC;
+    if (dialect == db::Dialect::SQLite) {
+        if (sqlite3_open(":memory:", &c->m_sqlite) != SQLITE_OK)
+            throw std::runtime_error("cannot open in-memory SQLite database");
+        c->m_handle.backend = VELTO_DB_SQLITE;
+        c->m_handle.connection = c->m_sqlite;
+        return c;
+    }
+    static QAtomicInt counter;
+    const QByteArray base = qgetenv("VELTO_PG_CONNINFO");
+    c->m_admin = connectPg(base);
+    c->m_dbName = QStringLiteral("t_%1_%2_%3")
+                      .arg(QCoreApplication::applicationName().toLower().remove(QLatin1Char('-')))
+                      .arg(::getpid())
+                      .arg(counter.fetchAndAddRelaxed(1));
+    pgExec(c->m_admin, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(c->m_dbName));
+    pgExec(c->m_admin, QStringLiteral("CREATE DATABASE %1").arg(c->m_dbName));
+    c->m_pg = connectPg(base + " dbname=" + c->m_dbName.toUtf8());
+    c->m_handle.backend = VELTO_DB_POSTGRES;
+    c->m_handle.connection = c->m_pg;
+    return c;
+}
+
+HostConnection::~HostConnection()
+{
+    if (m_sqlite)
+        sqlite3_close_v2(m_sqlite);
+    if (m_pg)
+        PQfinish(m_pg);
+    if (m_admin) {
+        try {
+            pgExec(m_admin, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(m_dbName));
+        } catch (...) {
+        }
+        PQfinish(m_admin);
+    }
+}
+
+void HostConnection::exec(const QString &sql)
+{
+    if (m_sqlite) {
+        char *err = nullptr;
+        if (sqlite3_exec(m_sqlite, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+            const std::string msg = err ? err : "sqlite error";
+            sqlite3_free(err);
+            throw std::runtime_error(msg);
+        }
+        return;
+    }
+    pgExec(m_pg, sql);
+}
+
+QStringList HostConnection::column(const QString &sql)
+{
+    QStringList out;
+    if (m_sqlite) {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(m_sqlite, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(m_sqlite));
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const unsigned char *t = sqlite3_column_text(stmt, 0);
+            out << (t ? QString::fromUtf8(reinterpret_cast<const char *>(t)) : QStringLiteral("<null>"));
+        }
+        sqlite3_finalize(stmt);
+        return out;
+    }
+    PGresult *r = PQexec(m_pg, sql.toUtf8().constData());
+    if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+        const std::string msg = PQresultErrorMessage(r);
+        PQclear(r);
+        throw std::runtime_error(msg);
+    }
+    for (int i = 0; i < PQntuples(r); ++i)
+        out << (PQgetisnull(r, i, 0) ? QStringLiteral("<null>") : QString::fromUtf8(PQgetvalue(r, i, 0)));
+    PQclear(r);
+    return out;
+}
+
+bool HostConnection::alive()
+{
+    try {
+        return column(QStringLiteral("select 1")) == QStringList{QStringLiteral("1")};
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace velto::test
