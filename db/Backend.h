@@ -27,14 +27,18 @@ public:
     virtual int columnCount() const = 0;
     virtual QString columnName(int column) const = 0;
     virtual FieldType columnType(int column) const = 0;
-    // Make row `row` (0-based) available; false when the result has fewer rows.
+    // Make row `row` (0-based) available; false when the result has fewer rows. A cursor may
+    // stream: reading rows in order costs nothing extra, going back makes it keep its rows.
     virtual bool fetchTo(qsizetype row) = 0;
     virtual qsizetype fetchedCount() const = 0;
     virtual bool allFetched() const = 0;
-    virtual bool isNull(qsizetype row, int column) const = 0;
+    virtual bool isNull(qsizetype row, int column) = 0;
     // Typed as columnType(): QString, int, qint64, double, QDate, QDateTime.
-    virtual QVariant value(qsizetype row, int column) const = 0;
-    virtual double toDouble(qsizetype row, int column) const;
+    virtual QVariant value(qsizetype row, int column) = 0;
+    // Typed reads without a QVariant, for walks over large results.
+    virtual double toDouble(qsizetype row, int column);
+    virtual qint64 toInt64(qsizetype row, int column);
+    virtual QString toString(qsizetype row, int column);
 };
 
 // What the dialect tells a backend about a translated statement.

@@ -3,6 +3,7 @@
 #include "DbError.h"
 #include "FormatFloat.h"
 #include "Query.h"
+#include "Backend.h"
 
 namespace velto::db {
 
@@ -18,6 +19,10 @@ QVariant Field::value() const
 
 QString Field::asString() const
 {
+    if (m_type == FieldType::String || m_type == FieldType::Memo) {
+        if (Cursor *c = m_query->directCursor(*this))
+            return c->toString(m_query->m_row, m_index);
+    }
     const QVariant v = value();
     if (v.isNull())
         return {};
@@ -35,6 +40,10 @@ QString Field::asString() const
 
 double Field::asFloat() const
 {
+    if (m_type == FieldType::Float || m_type == FieldType::Integer || m_type == FieldType::LargeInt) {
+        if (Cursor *c = m_query->directCursor(*this))
+            return c->toDouble(m_query->m_row, m_index);   // 0 for NULL
+    }
     const QVariant v = value();
     if (v.isNull())
         return 0;
@@ -57,6 +66,10 @@ double Field::asFloat() const
 
 qint64 Field::asLargeInt() const
 {
+    if (m_type == FieldType::Integer || m_type == FieldType::LargeInt) {
+        if (Cursor *c = m_query->directCursor(*this))
+            return c->toInt64(m_query->m_row, m_index);   // 0 for NULL
+    }
     const QVariant v = value();
     if (v.isNull())
         return 0;

@@ -50,6 +50,7 @@ private:
     int m_index;
     QString m_name;
     FieldType m_type;
+    bool m_direct = true;   // the backend's type is the field's: values can be read without conversion
     QString m_displayLabel;
     QString m_displayFormat;
 };

@@ -86,11 +86,55 @@ Picture parse(const QString &section)
     return p;
 }
 
+// Fixed-point digits of a non-negative value, taken from its first 15 significant digits
+// and rounded half up, as the host formats numbers (2.675 gives 2.68, not 2.67).
+QString fixedDigits(double magnitude, int decimals)
+{
+    const QString e = QString::number(magnitude, 'e', 14);
+    const qsizetype epos = e.indexOf(u'e');
+    int intLen = e.mid(epos + 1).toInt() + 1;
+    QString digits = e.left(epos).remove(u'.');
+    if (intLen <= 0) {
+        digits.prepend(QString(-intLen, u'0'));
+        intLen = 0;
+    } else if (digits.size() < intLen) {
+        digits += QString(intLen - digits.size(), u'0');
+    }
+    const int keep = intLen + decimals;
+    if (digits.size() > keep) {
+        const bool up = digits[keep] >= u'5';
+        digits.truncate(keep);
+        if (up) {
+            int i = keep - 1;
+            for (; i >= 0; --i) {
+                if (digits[i] == u'9') {
+                    digits[i] = u'0';
+                } else {
+                    digits[i] = QChar(digits[i].unicode() + 1);
+                    break;
+                }
+            }
+            if (i < 0) {
+                digits.prepend(u'1');
+                ++intLen;
+            }
+        }
+    } else {
+        digits += QString(keep - digits.size(), u'0');
+    }
+    QString intPart = digits.left(intLen);
+    while (intPart.size() > 1 && intPart.startsWith(u'0'))
+        intPart.remove(0, 1);
+    if (intPart.isEmpty())
+        intPart = QStringLiteral("0");
+    return decimals > 0 ? intPart + u'.' + digits.mid(intLen) : intPart;
+}
+
 QString render(const Picture &p, double magnitude, const QLocale &locale)
 {
     if (!p.hasDigits)
         return p.prefix + p.suffix;
-    QString digits = QString::number(magnitude, 'f', p.maxFrac);
+    QString digits = fixedDigits(magnitude, p.maxFrac);
     QString intPart = digits;
     QString fracPart;
     const qsizetype dot = digits.indexOf(u'.');
@@ -129,9 +173,7 @@ QString formatFloat(const QString &picture, double value, const QLocale &locale)
         return formatNumber(value, locale);
     const QStringList parts = sections(picture);
     const Picture positive = parse(parts.value(0));
-    const double rounded = std::fabs(value) < 1e300
-        ? QString::number(std::fabs(value), 'f', positive.maxFrac).toDouble()
-        : std::fabs(value);
+    const double rounded = std::isfinite(value) ? fixedDigits(std::fabs(value), positive.maxFrac).toDouble() : 0;
     if (rounded == 0 && parts.size() > 2 && !parts[2].isEmpty())
         return render(parse(parts[2]), 0, locale);
     if (value < 0 && rounded != 0) {

@@ -6,7 +6,7 @@
 #include "SqlScan.h"
 #include "dialect/OracleDialect.h"
 
-#include <QRegularExpression>
+#include <QMetaMethod>
 
 namespace velto::db {
 
@@ -221,6 +221,7 @@ void Query::open()
                 field->m_type = d.type;
                 field->m_displayFormat = d.format;
                 field->m_displayLabel = d.label;
+                field->m_direct = d.type == type;
             }
         }
         m_fields.push_back(std::move(field));
@@ -275,6 +276,19 @@ qint64 Query::execSQL()
     return affected;
 }
 
+void Query::connectNotify(const QMetaMethod &signal)
+{
+    if (signal == QMetaMethod::fromSignal(&Query::scrolled))
+        ++m_scrollListeners;
+}
+
+void Query::disconnectNotify(const QMetaMethod &signal)
+{
+    // An invalid method means "every signal" (disconnect()).
+    if (!signal.isValid() || signal == QMetaMethod::fromSignal(&Query::scrolled))
+        m_scrollListeners = std::max(0, m_scrollListeners - 1);
+}
+
 // --- walking ------------------------------------------------------------------------------
 
 static void requireActive(const Query &q)
@@ -289,7 +303,8 @@ void Query::setRow(qsizetype row)
         post();
     if (row != m_row) {
         m_row = row;
-        emit scrolled();
+        if (m_scrollListeners > 0)
+            emit scrolled();
     }
 }
 
@@ -530,8 +545,8 @@ bool Query::fieldIsNull(int column) const
 {
     if (!m_cursor || m_row < 0)
         return true;
-    if (m_edits.isEmpty() && !m_editing && m_fields[size_t(column)]->dataType() == m_cursor->columnType(column))
-        return m_cursor->isNull(m_row, column);
+    if (Cursor *direct = directCursor(*m_fields[size_t(column)]))
+        return direct->isNull(m_row, column);
     return fieldValue(column).isNull();
 }
 

@@ -110,6 +110,10 @@ signals:
     void scrolled();
     void rowChanged(qsizetype row);
 
+protected:
+    void connectNotify(const QMetaMethod &signal) override;
+    void disconnectNotify(const QMetaMethod &signal) override;
+
 private:
     friend class Field;
     friend class Database;
@@ -120,6 +124,11 @@ private:
     bool fieldIsNull(int column) const;
     void setFieldValue(int column, const QVariant &value);
     QVariant convertForField(int column, const QVariant &value) const;
+    // The cursor when `field` can be read straight from it at the current row, else nullptr.
+    Cursor *directCursor(const Field &field) const
+    {
+        return (m_row >= 0 && !m_editing && m_edits.isEmpty() && field.m_direct) ? m_cursor.get() : nullptr;
+    }
 
     struct Declared {
         QString name;
@@ -139,6 +148,7 @@ private:
     bool m_eof = true;
     bool m_bof = true;
     bool m_editing = false;
+    int m_scrollListeners = 0;   // emitting to nobody still costs; walks skip it
     QHash<int, QVariant> m_pending;                    // edits of the current row not yet posted
     QHash<qsizetype, QHash<int, QVariant>> m_edits;    // posted edits by row
 };

@@ -89,9 +89,9 @@ public:
     bool fetchTo(qsizetype row) override { return row >= 0 && row < m_rows; }
     qsizetype fetchedCount() const override { return m_rows; }
     bool allFetched() const override { return true; }
-    bool isNull(qsizetype row, int column) const override { return PQgetisnull(m_result, int(row), column); }
+    bool isNull(qsizetype row, int column) override { return PQgetisnull(m_result, int(row), column); }
 
-    double toDouble(qsizetype row, int column) const override
+    double toDouble(qsizetype row, int column) override
     {
         if (PQgetisnull(m_result, int(row), column))
             return 0;
@@ -101,7 +101,24 @@ public:
         return value(row, column).toDouble();
     }
 
-    QVariant value(qsizetype row, int column) const override
+    qint64 toInt64(qsizetype row, int column) override
+    {
+        if (PQgetisnull(m_result, int(row), column))
+            return 0;
+        const FieldType t = m_types[size_t(column)];
+        if (t == FieldType::Integer || t == FieldType::LargeInt)
+            return std::strtoll(PQgetvalue(m_result, int(row), column), nullptr, 10);
+        return value(row, column).toLongLong();
+    }
+
+    QString toString(qsizetype row, int column) override
+    {
+        if (m_types[size_t(column)] == FieldType::String)
+            return QString::fromUtf8(PQgetvalue(m_result, int(row), column), PQgetlength(m_result, int(row), column));
+        return value(row, column).toString();
+    }
+
+    QVariant value(qsizetype row, int column) override
     {
         if (PQgetisnull(m_result, int(row), column))
             return QVariant();

@@ -85,6 +85,10 @@ sqlite3_stmt *prepare(sqlite3 *db, const QByteArray &sql, const QVector<BoundVal
     return stmt;
 }
 
+// Rows are read straight from the statement while the caller walks forwards, so a walk over
+// a large result costs what the C API costs. The first time a caller goes back (a bookmark,
+// first() after the walk, a grid), the statement is run again and every row is kept from then
+// on, in a compact form (numbers inline, text bytes in one arena).
 class SqliteCursor : public Cursor
 {
 public:
@@ -93,7 +97,7 @@ public:
     {
         m_columns = sqlite3_column_count(stmt);
         m_names.reserve(m_columns);
-        m_types.reserve(m_columns);
+        m_types.reserve(size_t(m_columns));
         for (int c = 0; c < m_columns; ++c) {
             m_names << QString::fromUtf8(sqlite3_column_name(stmt, c));
             FieldType t = sqliteDeclaredType(sqlite3_column_decltype(stmt, c));
@@ -101,14 +105,14 @@ public:
                 t = hints.value(m_names.last().toUpper(), FieldType::Unknown);
             m_types.push_back(t);
         }
-        step();
+        advance();
         // Expressions without a declared type take the type of their first value.
         for (int c = 0; c < m_columns; ++c) {
             if (m_types[size_t(c)] != FieldType::Unknown)
                 continue;
             FieldType t = FieldType::String;
-            if (!m_cells.empty()) {
-                switch (m_cells[size_t(c)].type) {
+            if (m_pos == 0) {
+                switch (sqlite3_column_type(m_stmt, c)) {
                 case SQLITE_INTEGER: t = FieldType::LargeInt; break;
                 case SQLITE_FLOAT: t = FieldType::Float; break;
                 case SQLITE_BLOB: t = FieldType::Blob; break;
@@ -126,81 +130,85 @@ public:
 
     bool fetchTo(qsizetype row) override
     {
-        while (m_rows <= row && m_stmt)
-            step();
-        return row < m_rows;
+        if (row < 0)
+            return false;
+        if (m_retained) {
+            while (m_rows <= row && !m_done)
+                advance();
+            return row < m_rows;
+        }
+        if (row < m_pos || (row == m_pos && m_lost)) {
+            retain();
+            return fetchTo(row);
+        }
+        while (m_pos < row && !m_done)
+            advance();
+        return row <= m_pos && !(m_done && row == m_pos && m_lost && row >= m_rows);
     }
     qsizetype fetchedCount() const override { return m_rows; }
-    bool allFetched() const override { return !m_stmt; }
+    bool allFetched() const override { return m_done; }
 
-    bool isNull(qsizetype row, int column) const override
+    bool isNull(qsizetype row, int column) override
     {
+        if (live(row))
+            return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
         return cell(row, column).type == SQLITE_NULL;
     }
 
-    double toDouble(qsizetype row, int column) const override
+    double toDouble(qsizetype row, int column) override
     {
+        if (live(row))
+            return sqlite3_column_double(m_stmt, column);
         const Cell &c = cell(row, column);
         switch (c.type) {
         case SQLITE_INTEGER: return double(c.i);
         case SQLITE_FLOAT: return c.d;
         case SQLITE_NULL: return 0;
-        default: return value(row, column).toDouble();
+        default: return text(c).toDouble();
         }
     }
 
-    QVariant value(qsizetype row, int column) const override
+    qint64 toInt64(qsizetype row, int column) override
     {
+        if (live(row))
+            return sqlite3_column_int64(m_stmt, column);
         const Cell &c = cell(row, column);
-        if (c.type == SQLITE_NULL)
-            return QVariant();
-        switch (m_types[size_t(column)]) {
-        case FieldType::Date:
-        case FieldType::DateTime: {
-            QDateTime dt;
-            if (c.type == SQLITE_INTEGER)
-                dt = fromDays(double(c.i));
-            else if (c.type == SQLITE_FLOAT)
-                dt = fromDays(c.d);
-            else
-                dt = parseDateText(text(c));
-            if (m_types[size_t(column)] == FieldType::Date)
-                return dt.isValid() ? QVariant(dt.date()) : QVariant(text(c));
-            return dt.isValid() ? QVariant(dt) : QVariant(text(c));
+        switch (c.type) {
+        case SQLITE_INTEGER: return c.i;
+        case SQLITE_FLOAT: return qint64(c.d);
+        case SQLITE_NULL: return 0;
+        default: return text(c).toLongLong();
         }
-        case FieldType::Integer:
-            if (c.type == SQLITE_INTEGER)
-                return int(c.i);
-            if (c.type == SQLITE_FLOAT)
-                return c.d;   // a fraction in an integer column is kept, not cut
+    }
+
+    QString toString(qsizetype row, int column) override
+    {
+        if (m_types[size_t(column)] != FieldType::String)
+            return value(row, column).toString();
+        if (live(row)) {
+            const char *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+            return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, column)) : QString();
+        }
+        const Cell &c = cell(row, column);
+        if (c.type == SQLITE_TEXT)
             return text(c);
-        case FieldType::LargeInt:
-            if (c.type == SQLITE_INTEGER)
-                return qint64(c.i);
-            if (c.type == SQLITE_FLOAT)
-                return c.d;
-            return text(c);
-        case FieldType::Float:
-            if (c.type == SQLITE_INTEGER)
-                return double(c.i);
-            if (c.type == SQLITE_FLOAT)
-                return c.d;
-            {
-                bool ok = false;
-                const double d = text(c).toDouble(&ok);
-                return ok ? QVariant(d) : QVariant(text(c));
+        return value(row, column).toString();
+    }
+
+    QVariant value(qsizetype row, int column) override
+    {
+        Cell c;
+        if (live(row)) {
+            c = readCell(column, nullptr);
+            if (c.type == SQLITE_TEXT || c.type == SQLITE_BLOB) {
+                const void *p = c.type == SQLITE_BLOB ? sqlite3_column_blob(m_stmt, column)
+                                                      : static_cast<const void *>(sqlite3_column_text(m_stmt, column));
+                return typed(c, column, static_cast<const char *>(p));
             }
-        case FieldType::Boolean:
-            return c.type == SQLITE_INTEGER ? QVariant(c.i != 0) : QVariant(text(c));
-        case FieldType::Blob:
-            return QByteArray(m_text.data() + c.off, qsizetype(c.len));
-        default:
-            if (c.type == SQLITE_INTEGER)
-                return QString::number(c.i);
-            if (c.type == SQLITE_FLOAT)
-                return QString::number(c.d, 'g', 15);
-            return text(c);
+            return typed(c, column, nullptr);
         }
+        c = cell(row, column);
+        return typed(c, column, m_text.data() + ((c.type == SQLITE_TEXT || c.type == SQLITE_BLOB) ? c.off : 0));
     }
 
 private:
@@ -214,11 +222,77 @@ private:
         quint8 type;
     };
 
+    // Whether `row` is the statement's current row (read straight from the statement).
+    bool live(qsizetype row)
+    {
+        if (!m_retained && row == m_pos && !m_lost)
+            return true;
+        if (!m_retained || row >= m_rows)
+            fetchTo(row);
+        return !m_retained && row == m_pos && !m_lost;
+    }
+
     const Cell &cell(qsizetype row, int column) const
     {
         return m_cells[size_t(row) * size_t(m_columns) + size_t(column)];
     }
     QString text(const Cell &c) const { return QString::fromUtf8(m_text.data() + c.off, qsizetype(c.len)); }
+
+    QVariant typed(const Cell &c, int column, const char *bytes) const
+    {
+        const auto asText = [&] { return QString::fromUtf8(bytes, qsizetype(c.len)); };
+        if (c.type == SQLITE_NULL)
+            return QVariant();
+        switch (m_types[size_t(column)]) {
+        case FieldType::Date:
+        case FieldType::DateTime: {
+            QDateTime dt;
+            if (c.type == SQLITE_INTEGER)
+                dt = fromDays(double(c.i));
+            else if (c.type == SQLITE_FLOAT)
+                dt = fromDays(c.d);
+            else
+                dt = parseDateText(asText());
+            if (!dt.isValid())
+                return asText();
+            if (m_types[size_t(column)] == FieldType::Date)
+                return dt.date();
+            return dt;
+        }
+        case FieldType::Integer:
+            if (c.type == SQLITE_INTEGER)
+                return int(c.i);
+            if (c.type == SQLITE_FLOAT)
+                return c.d;   // a fraction in an integer column is kept, not cut
+            return asText();
+        case FieldType::LargeInt:
+            if (c.type == SQLITE_INTEGER)
+                return qint64(c.i);
+            if (c.type == SQLITE_FLOAT)
+                return c.d;
+            return asText();
+        case FieldType::Float:
+            if (c.type == SQLITE_INTEGER)
+                return double(c.i);
+            if (c.type == SQLITE_FLOAT)
+                return c.d;
+            {
+                bool ok = false;
+                const double d = asText().toDouble(&ok);
+                return ok ? QVariant(d) : QVariant(asText());
+            }
+        case FieldType::Boolean:
+            return c.type == SQLITE_INTEGER ? QVariant(c.i != 0) : QVariant(asText());
+        case FieldType::Blob:
+            return QByteArray(bytes, qsizetype(c.len));
+        default:
+            if (c.type == SQLITE_INTEGER)
+                return QString::number(c.i);
+            if (c.type == SQLITE_FLOAT)
+                return QString::number(c.d, 'g', 15);
+            return asText();
+        }
+    }
 
     static QDateTime parseDateText(const QString &s)
     {
@@ -230,53 +304,70 @@ private:
         return dt;
     }
 
-    void step()
+    // One column of the statement's current row; text and blobs are appended to `arena`
+    // when it is given.
+    Cell readCell(int column, std::string *arena)
+    {
+        Cell cell;
+        cell.len = 0;
+        cell.type = quint8(sqlite3_column_type(m_stmt, column));
+        switch (cell.type) {
+        case SQLITE_INTEGER:
+            cell.i = sqlite3_column_int64(m_stmt, column);
+            break;
+        case SQLITE_FLOAT:
+            cell.d = sqlite3_column_double(m_stmt, column);
+            break;
+        case SQLITE_NULL:
+            cell.i = 0;
+            break;
+        default: {
+            const void *p = cell.type == SQLITE_BLOB ? sqlite3_column_blob(m_stmt, column)
+                                                     : static_cast<const void *>(sqlite3_column_text(m_stmt, column));
+            cell.len = quint32(sqlite3_column_bytes(m_stmt, column));
+            cell.off = arena ? qint64(arena->size()) : 0;
+            if (arena)
+                arena->append(static_cast<const char *>(p), cell.len);
+            break;
+        }
+        }
+        return cell;
+    }
+
+    void advance()
     {
         const int rc = sqlite3_step(m_stmt);
         if (rc == SQLITE_DONE) {
-            // Finish the statement now: it releases its read lock on the database.
-            sqlite3_finalize(m_stmt);
-            m_stmt = nullptr;
+            m_done = true;
+            m_lost = m_pos >= 0;   // the statement no longer holds the last row's values
+            sqlite3_reset(m_stmt); // ends the read, releasing the database lock
             return;
         }
         if (rc != SQLITE_ROW) {
-            DbError error = sqliteError(m_db);
-            sqlite3_finalize(m_stmt);
-            m_stmt = nullptr;
+            const DbError error = sqliteError(m_db);
+            sqlite3_reset(m_stmt);
+            m_done = true;
             throw error;
         }
-        for (int c = 0; c < m_columns; ++c) {
-            Cell cell;
-            cell.len = 0;
-            cell.type = quint8(sqlite3_column_type(m_stmt, c));
-            switch (cell.type) {
-            case SQLITE_INTEGER:
-                cell.i = sqlite3_column_int64(m_stmt, c);
-                break;
-            case SQLITE_FLOAT:
-                cell.d = sqlite3_column_double(m_stmt, c);
-                break;
-            case SQLITE_NULL:
-                cell.i = 0;
-                break;
-            case SQLITE_BLOB: {
-                const void *p = sqlite3_column_blob(m_stmt, c);
-                cell.len = quint32(sqlite3_column_bytes(m_stmt, c));
-                cell.off = qint64(m_text.size());
-                m_text.append(static_cast<const char *>(p), cell.len);
-                break;
-            }
-            default: {
-                const unsigned char *p = sqlite3_column_text(m_stmt, c);
-                cell.len = quint32(sqlite3_column_bytes(m_stmt, c));
-                cell.off = qint64(m_text.size());
-                m_text.append(reinterpret_cast<const char *>(p), cell.len);
-                break;
-            }
-            }
-            m_cells.push_back(cell);
+        ++m_pos;
+        m_rows = m_pos + 1;
+        if (m_retained) {
+            for (int c = 0; c < m_columns; ++c)
+                m_cells.push_back(readCell(c, &m_text));
         }
-        ++m_rows;
+    }
+
+    // Run the statement again, keeping every row from now on.
+    void retain()
+    {
+        sqlite3_reset(m_stmt);   // bindings stay
+        m_retained = true;
+        m_done = false;
+        m_lost = false;
+        m_pos = -1;
+        m_rows = 0;
+        m_cells.clear();
+        m_text.clear();
     }
 
     sqlite3 *m_db;
@@ -284,9 +375,13 @@ private:
     int m_columns = 0;
     QStringList m_names;
     std::vector<FieldType> m_types;
+    bool m_retained = false;
+    bool m_done = false;
+    bool m_lost = false;
+    qsizetype m_pos = -1;    // index of the statement's current row
+    qsizetype m_rows = 0;    // rows seen so far
     std::vector<Cell> m_cells;
     std::string m_text;
-    qsizetype m_rows = 0;
 };
 
 } // namespace

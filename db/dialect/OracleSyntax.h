@@ -1,0 +1,124 @@
+#pragma once
+
+// Internal to the dialect translation: the parsed form of an Oracle statement.
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <memory>
+#include <vector>
+
+namespace velto::db::oracle {
+
+enum class TokenType { Ident, QuotedIdent, String, Number, Param, Op, End };
+
+struct Token {
+    TokenType type = TokenType::End;
+    QString text;   // quoted identifiers and strings without their quotes, unescaped
+};
+
+// Comments are dropped; ":name" becomes a Param token carrying the whole reference.
+std::vector<Token> tokenize(const QString &sql);
+
+struct Query;
+struct Node;
+using NodePtr = std::shared_ptr<Node>;
+using QueryPtr = std::shared_ptr<Query>;
+
+enum class NodeKind {
+    String, Number, Null, Param,
+    Name,      // a.b.c, possibly with (+)
+    Star,      // a.* or *
+    Call,      // name(args)
+    Unary,     // -x, +x, NOT x
+    Binary,    // arithmetic, ||, comparison, AND, OR
+    IsNull,    // x IS [NOT] NULL
+    In,        // x [NOT] IN (list) / (subquery)
+    Between,   // x [NOT] BETWEEN a AND b
+    Like,      // x [NOT] LIKE p [ESCAPE e]
+    Exists,
+    Subquery,  // scalar subquery
+    Case,      // CASE [operand] WHEN .. THEN .. [ELSE ..] END
+    Paren,
+};
+
+struct Node {
+    NodeKind kind = NodeKind::Null;
+    QString text;               // literal, parameter or operator (upper case for words)
+    QStringList parts;          // Name, Star, Call
+    QVector<bool> quoted;       // per part
+    bool outerMark = false;     // column(+)
+    bool negated = false;       // NOT IN, NOT LIKE, IS NOT NULL, NOT BETWEEN
+    bool distinct = false;      // COUNT(DISTINCT x)
+    bool starArg = false;       // COUNT(*)
+    bool parens = false;        // Call written with parentheses
+    std::vector<NodePtr> args;  // children; Case: operand (may be null), when/then pairs
+    NodePtr extra;              // Case: ELSE; Like: ESCAPE
+    QueryPtr query;             // Subquery, Exists, In with a subquery
+};
+
+struct SelectItem {
+    NodePtr expr;
+    QString alias;
+    bool aliasQuoted = false;
+};
+
+struct FromItem {
+    NodePtr table;      // Name
+    QueryPtr sub;       // derived table
+    QString alias;
+    bool aliasQuoted = false;
+    QString join;       // empty for the first item and comma items, else "JOIN", "LEFT JOIN", ...
+    NodePtr on;
+};
+
+struct OrderItem {
+    NodePtr expr;
+    QString direction;  // "", "ASC", "DESC"
+    QString nulls;      // "", "FIRST", "LAST"
+};
+
+struct Block {
+    QueryPtr paren;     // a parenthesised query as a term of a compound query
+    bool distinct = false;
+    std::vector<SelectItem> items;
+    std::vector<FromItem> from;
+    NodePtr where;
+    std::vector<NodePtr> groupBy;
+    NodePtr having;
+};
+
+struct Query {
+    std::vector<Block> terms;
+    QStringList ops;    // between terms: "UNION", "UNION ALL", "INTERSECT", "MINUS"
+    std::vector<OrderItem> orderBy;
+};
+
+struct Assignment {
+    NodePtr column;
+    NodePtr value;
+};
+
+// One statement of the library's SQL.
+struct Statement {
+    enum class Kind { Select, Delete, Update, Insert, Call } kind = Kind::Select;
+    QueryPtr query;             // Select; Insert ... SELECT
+    NodePtr table;              // Delete, Update, Insert
+    QString alias;
+    NodePtr where;
+    std::vector<Assignment> set;
+    std::vector<NodePtr> columns;   // Insert
+    std::vector<NodePtr> values;    // Insert ... VALUES
+    NodePtr call;               // Call (a routine of an anonymous block)
+};
+
+// Thrown for syntax the parser does not know; the caller then sends the text as it stands.
+struct Unsupported {
+    QString what;
+};
+
+// Parses a statement, or an anonymous block into its statements. Throws Unsupported.
+std::vector<Statement> parse(const QString &sql);
+
+} // namespace velto::db::oracle
