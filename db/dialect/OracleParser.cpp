@@ -22,6 +22,7 @@ std::vector<Token> tokenize(const QString &sql)
 {
     std::vector<Token> out;
     const qsizetype n = sql.size();
+    out.reserve(size_t(n / 4) + 8);
     qsizetype i = 0;
     while (i < n) {
         const QChar c = sql[i];
@@ -90,10 +91,9 @@ std::vector<Token> tokenize(const QString &sql)
             static const char *const twoChar[] = {"||", "<>", "!=", "^=", "<=", ">=", ":="};
             QString op(c);
             if (i + 1 < n) {
-                const QString two = sql.mid(i, 2);
                 for (const char *t : twoChar) {
-                    if (two == QLatin1String(t)) {
-                        op = two;
+                    if (c == QLatin1Char(t[0]) && sql[i + 1] == QLatin1Char(t[1])) {
+                        op = QLatin1String(t, 2);
                         break;
                     }
                 }

@@ -2,6 +2,7 @@
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/Query.h"
+#include "db/dialect/OracleDialect.h"
 #include "support/TestBackends.h"
 
 #include <QTest>
@@ -277,10 +278,11 @@ private slots:
         }
         QVERIFY(!q.active());
         if (message.isEmpty()) {
-            // The backend's own message, unchanged: what the raw API says for the same text.
+            // The backend's own message, unchanged: what the raw API says for the same
+            // statement as the layer sends it.
             QString raw;
             try {
-                host->exec(sql.join("\r\n"));
+                host->exec(translateOracle(q.text(), dialect).statements.join(";"));
             } catch (const std::exception &e) {
                 raw = QString::fromUtf8(e.what()).trimmed();
             }
