@@ -1,9 +1,268 @@
 #include "SqlCommand.h"
 
-#include <cstdio>
+#include "db/Database.h"
+#include "db/DbError.h"
+#include "db/Field.h"
+#include "db/Query.h"
+#include "hostdb/HostDb.h"
 
-int runSqlCommand(int, char **)
+#include <velto_db_handle.h>
+
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+// velto-host sql: runs one statement, written in Oracle SQL as the library writes its own,
+// through the database layer (translation included) and prints the result as tab-separated
+// text. Integrators use it to try a statement against a host database before they put it in
+// a lookup.
+
+namespace {
+
+const char kUsage[] =
+    "usage: velto-host sql [--db PATH | --pg CONNINFO] [--param NAME=VALUE ...] STATEMENT\n"
+    "  Runs STATEMENT (Oracle SQL; '-' reads it from standard input) on the host database and\n"
+    "  prints a heading line and one tab-separated line per row. Dates print as DD/MM/YYYY,\n"
+    "  date-times as DD/MM/YYYY HH:MM:SS, NULL as an empty field, numbers with '.' and up to 15\n"
+    "  significant digits, no grouping; tabs, line breaks and\n"
+    "  backslashes inside values print as \\t, \\n, \\r and \\\\.\n"
+    "  INSERT, UPDATE, DELETE and MERGE print \"N row(s) affected\"; other statements that return\n"
+    "  no rows (blocks, DDL) print nothing.\n"
+    "  --db PATH       SQLite host database (default velto-host.db); created and seeded when missing\n"
+    "  --pg CONNINFO   PostgreSQL host database (a libpq connection string)\n"
+    "  --param N=V     binds :N, as a number when V reads as one, else as text\n";
+
+void err(const QString &text)
 {
-    std::fprintf(stderr, "velto-host sql: not available yet\n");
-    return 2;
+    std::fputs(text.toUtf8().constData(), stderr);
+    std::fputc('\n', stderr);
+}
+
+void out(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
+}
+
+QString escaped(QString text)
+{
+    text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    text.replace(QLatin1Char('\t'), QLatin1String("\\t"));
+    text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    text.replace(QLatin1Char('\r'), QLatin1String("\\r"));
+    return text;
+}
+
+QString cellText(velto::db::Field &f)
+{
+    using velto::db::FieldType;
+    if (f.isNull())
+        return {};
+    const QVariant v = f.value();
+    switch (f.dataType()) {
+    case FieldType::Date:
+        if (v.canConvert<QDate>() && v.toDate().isValid())
+            return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+        break;
+    case FieldType::DateTime:
+        if (v.toDateTime().isValid())
+            return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+        break;
+    case FieldType::Float:
+        if (v.typeId() == QMetaType::Double)
+            return QString::number(v.toDouble(), 'g', 15);
+        break;
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+        if (v.typeId() == QMetaType::Double)
+            return QString::number(v.toDouble(), 'g', 15);
+        return QString::number(v.toLongLong());
+    case FieldType::Boolean:
+        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    default:
+        break;
+    }
+    return escaped(v.toString());
+}
+
+// The first word of the statement, past blanks and comments.
+QString firstWord(const QString &sql)
+{
+    qsizetype i = 0;
+    const qsizetype n = sql.size();
+    while (i < n) {
+        if (sql[i].isSpace()) {
+            ++i;
+        } else if (sql.mid(i, 2) == QLatin1String("--")) {
+            while (i < n && sql[i] != QLatin1Char('\n'))
+                ++i;
+        } else if (sql.mid(i, 2) == QLatin1String("/*")) {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else if (sql[i] == QLatin1Char('(')) {
+            ++i;
+        } else {
+            break;
+        }
+    }
+    qsizetype j = i;
+    while (j < n && (sql[j].isLetter() || sql[j] == QLatin1Char('_')))
+        ++j;
+    return sql.mid(i, j - i).toUpper();
+}
+
+struct Connection {
+    sqlite3 *sqlite = nullptr;
+    PGconn *pg = nullptr;
+    VeltoDbHandle handle{};
+    ~Connection()
+    {
+        if (sqlite)
+            sqlite3_close_v2(sqlite);
+        if (pg)
+            PQfinish(pg);
+    }
+};
+
+int run(int argc, char **argv)
+{
+    QString dbPath = QStringLiteral("velto-host.db");
+    QString conninfo;
+    bool usePg = false;
+    bool dbGiven = false;
+    std::vector<std::pair<QString, QString>> params;
+    QStringList statementParts;
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        auto value = [&](QString &target) {
+            if (i + 1 >= argc)
+                return false;
+            target = QString::fromLocal8Bit(argv[++i]);
+            return true;
+        };
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == QLatin1String("--db")) {
+            if (!value(dbPath))
+                return err(QStringLiteral("velto-host sql: --db needs a path")), 2;
+            dbGiven = true;
+        } else if (a == QLatin1String("--pg")) {
+            if (!value(conninfo))
+                return err(QStringLiteral("velto-host sql: --pg needs a connection string")), 2;
+            usePg = true;
+        } else if (a == QLatin1String("--param")) {
+            QString p;
+            if (!value(p) || !p.contains(QLatin1Char('=')))
+                return err(QStringLiteral("velto-host sql: --param needs NAME=VALUE")), 2;
+            const qsizetype eq = p.indexOf(QLatin1Char('='));
+            QString name = p.left(eq).trimmed();
+            if (name.startsWith(QLatin1Char(':')))
+                name.remove(0, 1);
+            params.emplace_back(name, p.mid(eq + 1));
+        } else if (a.startsWith(QLatin1String("--")) && statementParts.isEmpty()) {
+            err(QStringLiteral("velto-host sql: unknown option %1").arg(a));
+            std::fputs(kUsage, stderr);
+            return 2;
+        } else {
+            statementParts << a;
+        }
+    }
+    if (usePg && dbGiven)
+        return err(QStringLiteral("velto-host sql: give either --db or --pg, not both")), 2;
+    QString statement = statementParts.join(QLatin1Char(' '));
+    if (statement == QLatin1String("-")) {
+        QTextStream in(stdin);
+        statement = in.readAll();
+    }
+    if (statement.trimmed().isEmpty()) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+
+    Connection conn;
+    conn.handle.magic = VELTO_DB_HANDLE_MAGIC;
+    if (usePg) {
+        conn.pg = velto::hostdb::openPostgres(conninfo);
+        conn.handle.backend = VELTO_DB_POSTGRES;
+        conn.handle.connection = conn.pg;
+    } else {
+        if (!QFileInfo::exists(dbPath))
+            velto::hostdb::createSqlite(dbPath);
+        conn.sqlite = velto::hostdb::openSqlite(dbPath);
+        conn.handle.backend = VELTO_DB_SQLITE;
+        conn.handle.connection = conn.sqlite;
+    }
+
+    // Exactly as the library runs it: a connection component under the alias "Data_Base"
+    // on the host's handle, and a short-lived query on that alias.
+    velto::db::Database database(QStringLiteral("Data_Base"));
+    database.adoptHandle(&conn.handle);
+    {
+        velto::db::Query query(QStringLiteral("Data_Base"));
+        query.setSqlText(statement);
+        for (const auto &[name, text] : params) {
+            velto::db::Param *p = query.findParam(name);
+            if (!p) {
+                err(QStringLiteral("velto-host sql: the statement has no parameter :%1").arg(name));
+                return 2;
+            }
+            bool number = false;
+            const double d = text.trimmed().toDouble(&number);
+            if (number && !text.trimmed().isEmpty())
+                p->setAsFloat(d);
+            else
+                p->setAsString(text);
+        }
+
+        const QString word = firstWord(statement);
+        if (word == QLatin1String("SELECT") || word == QLatin1String("WITH")) {
+            query.open();
+            QStringList heading;
+            for (int c = 0; c < query.fieldCount(); ++c)
+                heading << escaped(query.field(c).fieldName());
+            out(heading.join(QLatin1Char('\t')) + QLatin1Char('\n'));
+            for (query.first(); !query.eof(); query.next()) {
+                QStringList cells;
+                for (int c = 0; c < query.fieldCount(); ++c)
+                    cells << cellText(query.field(c));
+                out(cells.join(QLatin1Char('\t')) + QLatin1Char('\n'));
+            }
+            query.close();
+        } else {
+            const qint64 affected = query.execSQL();
+            static const QStringList counted = {QStringLiteral("INSERT"), QStringLiteral("UPDATE"),
+                                                QStringLiteral("DELETE"), QStringLiteral("MERGE")};
+            if (counted.contains(word))
+                out(QStringLiteral("%1 row(s) affected\n").arg(affected));
+        }
+    }
+    database.releaseHandle();
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
+
+int runSqlCommand(int argc, char **argv)
+{
+    try {
+        return run(argc, argv);
+    } catch (const velto::db::DbError &e) {
+        err(e.message());
+    } catch (const velto::hostdb::Error &e) {
+        err(QString::fromUtf8(e.what()));
+    } catch (const std::exception &e) {
+        err(QString::fromUtf8(e.what()));
+    }
+    std::fflush(stdout);
+    return 1;
 }
