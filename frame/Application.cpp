@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QLoggingCategory>
 #include <QTimer>
 #include <QWidget>
@@ -12,17 +13,42 @@ Q_LOGGING_CATEGORY(lcApplication, "velto.frame.application")
 
 namespace velto::frame {
 
+namespace {
+// Plain pointers (constant-initialised): they are valid whatever order the load-time
+// initialisers of the library run in, and the unload can reset them.
+Application *g_application = nullptr;
+QApplication *g_ownGuiApplication = nullptr;
+} // namespace
+
 Application &Application::instance()
 {
-    static Application *app = new Application;   // lives until the library is unloaded
-    return *app;
+    if (!g_application)
+        g_application = new Application;   // lives until the library is unloaded
+    return *g_application;
+}
+
+void Application::destroyInstance()
+{
+    Application *app = g_application;
+    g_application = nullptr;
+    if (app) {
+        app->destroyOwnedWindows();
+        delete app;
+    }
 }
 
 Application::Application() = default;
 
+Application::~Application() = default;
+
+bool Application::hasGuiApplication()
+{
+    return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
+}
+
 void Application::ensureGuiApplication()
 {
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+    if (hasGuiApplication())
         return;
     if (QCoreApplication::instance()) {
         qCWarning(lcApplication) << "the host runs a non-GUI application object; windows cannot be shown";
@@ -32,7 +58,15 @@ void Application::ensureGuiApplication()
     static int argc = 1;
     static char name[] = "velto";
     static char *argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    g_ownGuiApplication = new QApplication(argc, argv);
+}
+
+void Application::destroyOwnGuiApplication()
+{
+    QApplication *app = g_ownGuiApplication;
+    g_ownGuiApplication = nullptr;
+    if (app && QCoreApplication::instance() == app)
+        delete app;
 }
 
 void Application::adopt(QWidget *window)
@@ -45,12 +79,17 @@ void Application::release(QWidget *window, bool now)
 {
     if (!window)
         return;
-    m_owned.removeAll(window);
     m_owned.removeAll(nullptr);
-    if (now)
+    if (now) {
+        m_owned.removeAll(window);
         delete window;
-    else
+    } else {
+        // Stays listed (the pointer clears itself) until the deferred delete happens, so
+        // that an unload before it still frees the window.
+        if (!m_owned.contains(window))
+            m_owned.append(window);
         window->deleteLater();
+    }
 }
 
 void Application::destroyOwnedWindows()
@@ -73,8 +112,10 @@ void Application::handleCurrentException(QObject *sender) noexcept
             m_lastError = dbError ? dbError->message() : QString::fromUtf8(e.what());
             if (m_handler)
                 m_handler(sender, e);
-            else
+            else if (hasGuiApplication() || m_messageScript)
                 message({m_lastError, QCoreApplication::applicationName(), QMessageBox::Critical, QMessageBox::Ok});
+            else
+                qCWarning(lcApplication) << "unhandled error (no GUI to show it):" << m_lastError;
         } catch (...) {
             // The handler itself failed: nothing more can be shown safely.
             qCWarning(lcApplication) << "exception handler failed while handling:" << m_lastError;
@@ -82,7 +123,8 @@ void Application::handleCurrentException(QObject *sender) noexcept
     } catch (...) {
         m_lastError = QStringLiteral("Unknown error");
         try {
-            message({m_lastError, QCoreApplication::applicationName(), QMessageBox::Critical, QMessageBox::Ok});
+            if (hasGuiApplication() || m_messageScript)
+                message({m_lastError, QCoreApplication::applicationName(), QMessageBox::Critical, QMessageBox::Ok});
         } catch (...) {
         }
     }
@@ -101,6 +143,40 @@ int Application::execModal(QDialog *dialog)
     if (m_modalScript)
         return m_modalScript(dialog);
     return dialog->exec();
+}
+
+namespace {
+// Ends a nested loop when the watched window is hidden or destroyed.
+class HideWatcher : public QObject
+{
+public:
+    HideWatcher(QWidget *window, QEventLoop *loop) : m_loop(loop) { window->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide)
+            m_loop->quit();
+        return false;
+    }
+
+private:
+    QEventLoop *m_loop;
+};
+} // namespace
+
+int Application::showModal(QWidget *window)
+{
+    if (auto *dialog = qobject_cast<QDialog *>(window))
+        return execModal(dialog);
+    QEventLoop loop;
+    QPointer<QWidget> guardWindow(window);
+    HideWatcher watcher(window, &loop);
+    QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
+    window->setWindowModality(Qt::ApplicationModal);
+    window->show();
+    loop.exec(QEventLoop::DialogExec);
+    if (guardWindow)
+        guardWindow->removeEventFilter(&watcher);
+    return 0;
 }
 
 void showWarning(const QString &text, const QString &caption)

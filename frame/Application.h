@@ -36,9 +36,15 @@ class Application : public QObject
     Q_OBJECT
 public:
     static Application &instance();
+    // Library unload: deletes the application object (and what it still owns).
+    static void destroyInstance();
 
     // Makes sure a QApplication exists (the host's, or one the library creates and owns).
     static void ensureGuiApplication();
+    // Whether a QApplication (not only a QCoreApplication) exists.
+    static bool hasGuiApplication();
+    // Library unload: deletes the QApplication if the library made it.
+    static void destroyOwnGuiApplication();
 
     // --- form factory ------------------------------------------------------------------
     // Windows created through the factory belong to the application object until released.
@@ -58,6 +64,7 @@ public:
     void handleCurrentException(QObject *sender) noexcept;
     // Text of the last failure handled (for a host that wants to log it).
     const QString &lastErrorText() const { return m_lastError; }
+    void clearLastError() { m_lastError.clear(); }
 
     // Runs `body` so that no exception leaves it: everything is handed to the handler.
     // Every slot and event handler of the library runs inside one of these.
@@ -81,9 +88,13 @@ public:
     int execModal(QDialog *dialog);
     using ModalScript = std::function<int(QDialog *)>;
     void setModalScript(ModalScript script) { m_modalScript = std::move(script); }
+    // Shows any window modally until it is hidden: dialogs through execModal, other
+    // windows in a nested event loop.
+    int showModal(QWidget *window);
 
 private:
     Application();
+    ~Application() override;
     ExceptionHandler m_handler;
     MessageScript m_messageScript;
     ModalScript m_modalScript;

@@ -12,10 +12,21 @@ void LanguageDispatcher::setActiveLanguage(int language)
     emit languageChanged(language);
 }
 
+namespace {
+LanguageDispatcher *g_mainDispatcher = nullptr;   // constant-initialised; reset at unload
+}
+
 LanguageDispatcher &mainLanguageDispatcher()
 {
-    static LanguageDispatcher *dispatcher = new LanguageDispatcher;
-    return *dispatcher;
+    if (!g_mainDispatcher)
+        g_mainDispatcher = new LanguageDispatcher;
+    return *g_mainDispatcher;
+}
+
+void destroyMainLanguageDispatcher()
+{
+    delete g_mainDispatcher;
+    g_mainDispatcher = nullptr;
 }
 
 TranslationTable::TranslationTable(QObject *owner, LanguageDispatcher *dispatcher)

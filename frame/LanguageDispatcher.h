@@ -30,6 +30,8 @@ private:
 // The main dispatcher (the data module's `siLangDispatcher_Main`); exists for the whole
 // life of the library.
 LanguageDispatcher &mainLanguageDispatcher();
+// Library unload only: bound tables keep a guarded pointer and simply stop switching.
+void destroyMainLanguageDispatcher();
 
 // A window's translation table: for each bound object property, its text in the three
 // languages (Portuguese, Spanish, English). Bound to a dispatcher, it applies the active

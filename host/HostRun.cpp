@@ -1,9 +1,360 @@
 #include "HostRun.h"
 
-#include <cstdio>
+#include "hostdb/HostDb.h"
 
-int runHost(int, char **)
+#include <velto_plugin.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+// The plug-in host: plays the ERP. It opens the host database, writes the session rows
+// through its connection, loads the plug-in, hands it the connection with DBSync, offers
+// report R206 and calls LibExit before unloading.
+
+namespace {
+
+const char kUsage[] =
+    "usage: velto-host [--db PATH | --pg CONNINFO] [--language 1|2|3] [--company CODE]\n"
+    "                  [--plugin PATH] [--headless]\n"
+    "  --db PATH        SQLite host database (default velto-host.db); created and seeded when missing\n"
+    "  --pg CONNINFO    PostgreSQL host database (a libpq connection string)\n"
+    "  --language N     language handed to the plug-in: 1 Portuguese, 2 Spanish, 3 English (default 1)\n"
+    "  --company CODE   default company handed to the plug-in (default 1)\n"
+    "  --plugin PATH    the plug-in to load (default: VELTO_PLUGIN, then libvelto_r206.so beside\n"
+    "                   this program, then the build's own)\n"
+    "  --headless       attach, report the active language, detach and exit (no window)\n"
+    "  velto-host sql ... runs one statement (see velto-host sql --help)\n";
+
+struct Options {
+    QString sqlitePath = QStringLiteral("velto-host.db");
+    QString pgConninfo;
+    QString language = QStringLiteral("1");
+    QString company = QStringLiteral("1");
+    QString plugin;
+    bool headless = false;
+};
+
+void logLine(const QString &text)
 {
-    std::fprintf(stderr, "velto-host: the plug-in host is not available yet\n");
-    return 2;
+    std::fprintf(stderr, "velto-host: %s\n", text.toUtf8().constData());
+}
+
+bool parseOptions(int argc, char **argv, Options &o)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        const auto value = [&](QString &target) {
+            if (i + 1 >= argc)
+                throw std::invalid_argument(("missing value for " + arg).toStdString());
+            target = QString::fromLocal8Bit(argv[++i]);
+        };
+        if (arg == QLatin1String("--db"))
+            value(o.sqlitePath);
+        else if (arg == QLatin1String("--pg"))
+            value(o.pgConninfo);
+        else if (arg == QLatin1String("--language"))
+            value(o.language);
+        else if (arg == QLatin1String("--company"))
+            value(o.company);
+        else if (arg == QLatin1String("--plugin"))
+            value(o.plugin);
+        else if (arg == QLatin1String("--headless"))
+            o.headless = true;
+        else if (arg == QLatin1String("--help") || arg == QLatin1String("-h"))
+            return false;
+        else
+            throw std::invalid_argument(("unknown option " + arg).toStdString());
+    }
+    return true;
+}
+
+QString languageName(int language)
+{
+    switch (language) {
+    case 1: return QStringLiteral("Portuguese");
+    case 2: return QStringLiteral("Spanish");
+    case 3: return QStringLiteral("English");
+    default: return QStringLiteral("unknown");
+    }
+}
+
+// The host's open database connection and the handle it gives the plug-in.
+class HostDatabase
+{
+public:
+    explicit HostDatabase(const Options &o)
+    {
+        m_handle.magic = VELTO_DB_HANDLE_MAGIC;
+        if (o.pgConninfo.isEmpty()) {
+            const QString path = QFileInfo(o.sqlitePath).absoluteFilePath();
+            velto::hostdb::createSqlite(path);   // changes nothing on an existing database
+            m_sqlite = velto::hostdb::openSqlite(path);
+            m_handle.backend = VELTO_DB_SQLITE;
+            m_handle.connection = m_sqlite;
+            m_server = QStringLiteral("sqlite:") + path;
+            m_user = qEnvironmentVariable("USER");
+        } else {
+            m_pg = velto::hostdb::openPostgres(o.pgConninfo);
+            if (!velto::hostdb::postgresHasKit(m_pg))
+                velto::hostdb::createPostgres(m_pg);
+            m_handle.backend = VELTO_DB_POSTGRES;
+            m_handle.connection = m_pg;
+            m_server = conninfoWithoutPassword(o.pgConninfo);
+            m_user = QString::fromUtf8(PQuser(m_pg));
+        }
+    }
+    ~HostDatabase()
+    {
+        if (m_sqlite)
+            sqlite3_close_v2(m_sqlite);
+        if (m_pg)
+            PQfinish(m_pg);
+    }
+    HostDatabase(const HostDatabase &) = delete;
+    HostDatabase &operator=(const HostDatabase &) = delete;
+
+    const VeltoDbHandle *handle() const { return &m_handle; }
+
+    // The hand-over rows, written through the connection whose handle DBSync receives.
+    // Secrets are never written: a connection the plug-in opens by itself takes its password
+    // from its own deployment settings.
+    void writeSessionRows(const QString &language, const QString &company)
+    {
+        exec(QStringLiteral("DELETE FROM velto.velto_session WHERE name LIKE '*BDE*%'"), {});
+        const QList<QStringList> rows{{QStringLiteral("*BDE*SERVER NAME"), m_server, QStringLiteral("1")},
+                                      {QStringLiteral("*BDE*USER NAME"), m_user, QStringLiteral("2")},
+                                      {QStringLiteral("*BDE*LANGUAGE"), language, QStringLiteral("3")},
+                                      {QStringLiteral("*BDE*DEFAULT COMPANY"), company, QStringLiteral("4")}};
+        for (const QStringList &row : rows) {
+            exec(m_sqlite ? QStringLiteral("INSERT INTO velto.velto_session(name, c_value, n_value) VALUES (?1, ?2, ?3)")
+                          : QStringLiteral("INSERT INTO velto.velto_session(name, c_value, n_value) VALUES ($1, $2, $3)"),
+                 row);
+        }
+    }
+
+private:
+    static QString conninfoWithoutPassword(const QString &conninfo)
+    {
+        char *error = nullptr;
+        PQconninfoOption *options = PQconninfoParse(conninfo.toUtf8().constData(), &error);
+        if (!options) {
+            PQfreemem(error);
+            return {};
+        }
+        QStringList parts;
+        for (PQconninfoOption *o = options; o->keyword; ++o) {
+            if (!o->val || !*o->val || qstrcmp(o->keyword, "password") == 0)
+                continue;
+            parts << QStringLiteral("%1='%2'").arg(QString::fromUtf8(o->keyword),
+                                                   QString::fromUtf8(o->val).replace(u'\'', QLatin1String("\\'")));
+        }
+        PQconninfoFree(options);
+        return parts.join(u' ');
+    }
+
+    void exec(const QString &sql, const QStringList &params)
+    {
+        const QByteArray text = sql.toUtf8();
+        std::vector<QByteArray> values;
+        for (const QString &p : params)
+            values.push_back(p.toUtf8());
+        if (m_sqlite) {
+            sqlite3_stmt *stmt = nullptr;
+            if (sqlite3_prepare_v2(m_sqlite, text.constData(), -1, &stmt, nullptr) != SQLITE_OK)
+                throw std::runtime_error(sqlite3_errmsg(m_sqlite));
+            for (size_t i = 0; i < values.size(); ++i)
+                sqlite3_bind_text(stmt, int(i) + 1, values[i].constData(), int(values[i].size()), SQLITE_TRANSIENT);
+            const int rc = sqlite3_step(stmt);
+            sqlite3_finalize(stmt);
+            if (rc != SQLITE_DONE)
+                throw std::runtime_error(sqlite3_errmsg(m_sqlite));
+            return;
+        }
+        std::vector<const char *> raw;
+        for (const QByteArray &v : values)
+            raw.push_back(v.constData());
+        PGresult *r = PQexecParams(m_pg, text.constData(), int(raw.size()), nullptr, raw.data(), nullptr, nullptr, 0);
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        const std::string message = PQresultErrorMessage(r);
+        PQclear(r);
+        if (!ok)
+            throw std::runtime_error(message);
+    }
+
+    VeltoDbHandle m_handle{};
+    sqlite3 *m_sqlite = nullptr;
+    PGconn *m_pg = nullptr;
+    QString m_server;
+    QString m_user;
+};
+
+// The loaded plug-in and its entry points.
+class PluginLibrary
+{
+public:
+    explicit PluginLibrary(const QString &path)
+    {
+        m_lib = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!m_lib)
+            throw std::runtime_error(std::string("cannot load the plug-in: ") + dlerror());
+        DBSync = resolve<VeltoDBSyncFn>("DBSync");
+        report = resolve<VeltoReportFn>("Ex_F_RRelatorioEmbarqueRastreabilidade_v2");
+        LibExit = resolve<VeltoLibExitFn>("LibExit");
+        lastError = resolve<VeltoLastErrorFn>("VeltoLastError");
+        activeLanguage = resolve<VeltoActiveLanguageFn>("VeltoActiveLanguage");
+    }
+    ~PluginLibrary()
+    {
+        if (m_lib)
+            dlclose(m_lib);
+    }
+    PluginLibrary(const PluginLibrary &) = delete;
+    PluginLibrary &operator=(const PluginLibrary &) = delete;
+
+    QString error() const { return QString::fromUtf8(lastError()); }
+
+    VeltoDBSyncFn DBSync = nullptr;
+    VeltoReportFn report = nullptr;
+    VeltoLibExitFn LibExit = nullptr;
+    VeltoLastErrorFn lastError = nullptr;
+    VeltoActiveLanguageFn activeLanguage = nullptr;
+
+private:
+    template <typename F>
+    F resolve(const char *name)
+    {
+        void *symbol = dlsym(m_lib, name);
+        if (!symbol) {
+            dlclose(m_lib);
+            m_lib = nullptr;
+            throw std::runtime_error(std::string("the plug-in does not export ") + name);
+        }
+        return reinterpret_cast<F>(symbol);
+    }
+    void *m_lib = nullptr;
+};
+
+QString defaultPluginPath()
+{
+    if (qEnvironmentVariableIsSet("VELTO_PLUGIN"))
+        return qEnvironmentVariable("VELTO_PLUGIN");
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libvelto_r206.so"));
+    if (QFileInfo::exists(beside))
+        return beside;
+#ifdef VELTO_PLUGIN_BUILD_PATH
+    return QStringLiteral(VELTO_PLUGIN_BUILD_PATH);
+#else
+    return beside;
+#endif
+}
+
+// Headless runs have nobody to answer a dialog: each one that opens is logged and closed.
+void dismissDialogsUnattended(QObject *parent)
+{
+    auto *timer = new QTimer(parent);
+    QObject::connect(timer, &QTimer::timeout, [] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w)
+            return;
+        QStringList texts;
+        for (auto *label : w->findChildren<QLabel *>())
+            if (!label->text().isEmpty())
+                texts << label->text();
+        for (auto *edit : w->findChildren<QPlainTextEdit *>())
+            texts << edit->toPlainText();
+        logLine(QStringLiteral("dialog \"%1\" closed unattended: %2").arg(w->windowTitle(), texts.join(u' ')));
+        w->close();
+    });
+    timer->start(50);
+}
+
+} // namespace
+
+int runHost(int argc, char **argv)
+{
+    Options options;
+    try {
+        if (!parseOptions(argc, argv, options)) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    } catch (const std::exception &e) {
+        logLine(QString::fromUtf8(e.what()));
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    if (options.headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The plug-in's windows live in the host's application object, made before loading it.
+    // Only the program name: Qt would take options such as --plugin for its own.
+    int qtArgc = 1;
+    char *qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
+    QApplication::setApplicationName(QStringLiteral("velto-host"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (options.headless)
+        dismissDialogsUnattended(&app);
+
+    try {
+        // The connection stays open until the plug-in has been unloaded.
+        HostDatabase database(options);
+        database.writeSessionRows(options.language, options.company);
+        const QString pluginPath = options.plugin.isEmpty() ? defaultPluginPath() : options.plugin;
+        PluginLibrary plugin(pluginPath);
+        logLine(QStringLiteral("plug-in loaded from %1").arg(pluginPath));
+
+        plugin.DBSync(nullptr, database.handle(), nullptr);
+        const QString attachError = plugin.error();
+        const int language = plugin.activeLanguage();
+        if (attachError.isEmpty())
+            logLine(QStringLiteral("plug-in attached; active language %1 (%2)").arg(language).arg(languageName(language)));
+        else
+            logLine(QStringLiteral("DBSync failed: %1").arg(attachError));
+
+        if (!options.headless && attachError.isEmpty()) {
+            QWidget window;
+            window.setWindowTitle(QStringLiteral("VELTO - host de demonstração"));
+            auto *layout = new QVBoxLayout(&window);
+            layout->addWidget(new QLabel(QStringLiteral("Idioma ativo: %1 (%2)").arg(language).arg(languageName(language)),
+                                         &window));
+            auto *buttons = new QHBoxLayout;
+            auto *r206 = new QPushButton(QStringLiteral("R206 - Relatório de Embarque Rastreabilidade"), &window);
+            auto *quit = new QPushButton(QStringLiteral("Sair"), &window);
+            buttons->addWidget(r206);
+            buttons->addWidget(quit);
+            layout->addLayout(buttons);
+            QObject::connect(r206, &QPushButton::clicked, &window, [&plugin] {
+                plugin.report(nullptr, 1);
+                if (!plugin.error().isEmpty())
+                    logLine(QStringLiteral("R206 failed: %1").arg(plugin.error()));
+            });
+            QObject::connect(quit, &QPushButton::clicked, &app, &QApplication::quit);
+            window.show();
+            app.exec();
+        }
+
+        plugin.LibExit();
+        logLine(QStringLiteral("plug-in detached"));
+        return attachError.isEmpty() ? 0 : 1;
+    } catch (const std::exception &e) {
+        logLine(QString::fromUtf8(e.what()));
+        return 1;
+    }
 }

@@ -1,0 +1,97 @@
+// bench_startup [iterations]: times load + DBSync + LibExit + unload of the plug-in against
+// load + call + unload of an empty Qt plug-in, in the same process, and prints the ratio.
+#include <velto_plugin.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+bool exec(sqlite3 *db, const char *sql)
+{
+    char *error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::fprintf(stderr, "bench_startup: %s\n", error ? error : "sqlite error");
+        sqlite3_free(error);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int iterations = argc > 1 ? std::atoi(argv[1]) : 200;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_LOGGING_RULES", "velto.*=false");
+    QApplication app(argc, argv);
+    // Keeps libpq resident, as in a host that owns a PostgreSQL connection.
+    std::printf("libpq version: %d\n", PQlibVersion());
+
+    sqlite3 *db = nullptr;
+    sqlite3_open(":memory:", &db);
+    if (!exec(db, "ATTACH ':memory:' AS velto; "
+                  "CREATE TABLE velto.velto_session(name TEXT, c_value TEXT, n_value INTEGER)"))
+        return 1;
+    VeltoDbHandle handle{VELTO_DB_HANDLE_MAGIC, VELTO_DB_SQLITE, db};
+
+    // One warm-up round of each, so that both start from loaded Qt and SQLite.
+    qint64 pluginNs = 0;
+    qint64 emptyNs = 0;
+    for (int round = -1; round < iterations; ++round) {
+        if (!exec(db, "INSERT INTO velto.velto_session VALUES ('*BDE*LANGUAGE', '2', 1), "
+                      "('*BDE*DEFAULT COMPANY', '1', 2)"))
+            return 1;
+        QElapsedTimer t;
+        t.start();
+        void *lib = dlopen(VELTO_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            std::fprintf(stderr, "bench_startup: %s\n", dlerror());
+            return 1;
+        }
+        auto dbSync = reinterpret_cast<VeltoDBSyncFn>(dlsym(lib, "DBSync"));
+        auto libExit = reinterpret_cast<VeltoLibExitFn>(dlsym(lib, "LibExit"));
+        auto lastError = reinterpret_cast<VeltoLastErrorFn>(dlsym(lib, "VeltoLastError"));
+        dbSync(nullptr, &handle, nullptr);
+        if (*lastError()) {
+            std::fprintf(stderr, "bench_startup: DBSync failed: %s\n", lastError());
+            return 1;
+        }
+        libExit();
+        dlclose(lib);
+        const qint64 p = t.nsecsElapsed();
+
+        t.restart();
+        void *empty = dlopen(VELTO_EMPTY_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (!empty) {
+            std::fprintf(stderr, "bench_startup: %s\n", dlerror());
+            return 1;
+        }
+        auto call = reinterpret_cast<int (*)()>(dlsym(empty, "VeltoEmptyPlugin"));
+        call();
+        dlclose(empty);
+        const qint64 e = t.nsecsElapsed();
+        if (round >= 0) {
+            pluginNs += p;
+            emptyNs += e;
+        }
+    }
+    sqlite3_close(db);
+    const double pluginUs = double(pluginNs) / iterations / 1000.0;
+    const double emptyUs = double(emptyNs) / iterations / 1000.0;
+    std::printf("iterations: %d\n", iterations);
+    std::printf("plug-in load + DBSync + LibExit + unload: %.1f us\n", pluginUs);
+    std::printf("empty Qt plug-in load + call + unload:     %.1f us\n", emptyUs);
+    std::printf("ratio: %.2fx (target <= 1.5x)\n", pluginUs / emptyUs);
+    return 0;
+}

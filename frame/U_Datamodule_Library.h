@@ -1,0 +1,65 @@
+#pragma once
+
+#include "GridLocalizer.h"
+#include "LanguageDispatcher.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace velto::db {
+class Database;
+}
+
+namespace velto::frame {
+
+// Settings of a deployment for a connection that the library opens by itself. Read from the
+// environment (VELTO_DB_SERVER, VELTO_DB_USER, VELTO_DB_PASSWORD, VELTO_ROLE_PASSWORD) or,
+// for the names not set there, from the [Database] group of velto.ini in the host
+// executable's folder (ServerName, UserName, Password, RolePassword). Never from the code.
+struct DeploymentSettings {
+    QString serverName;
+    QString userName;
+    QString password;
+    QString rolePassword;
+
+    static DeploymentSettings load();
+};
+
+// The library's shared data module: the connection component every query reaches through
+// the alias "Data_Base", the language dispatcher and the grid pack's localiser.
+class TDataModule_Library : public QObject
+{
+    Q_OBJECT
+public:
+    // Runs DataModuleCreate. The stored parameter list takes the deployment settings.
+    explicit TDataModule_Library(QObject *parent = nullptr);
+    ~TDataModule_Library() override;
+
+    db::Database *Database1() const { return m_database1; }
+    LanguageDispatcher &siLangDispatcher_Main() const { return mainLanguageDispatcher(); }
+    GridLocalizer &cxLocalizer() { return m_cxLocalizer; }
+
+    // Sets the database session's current company.
+    void SetEmpresa(double codigo_empresa);
+
+    // The stored parameter list of Database1 for these deployment settings.
+    static QStringList storedParams(const DeploymentSettings &settings);
+    // The grid translation file: "traducaodevexpress.ini" beside the host's executable.
+    static QString localizationFilePath();
+
+    // Connect handler of Database1 (role, NLS parameters, current company).
+    void Database1AfterConnect(db::Database &Sender);
+
+private:
+    void DataModuleCreate();
+
+    db::Database *m_database1 = nullptr;
+    GridLocalizer m_cxLocalizer;
+    QString m_rolePassword;
+};
+
+// The single instance, created at start-up and freed by LibExit; null otherwise.
+extern TDataModule_Library *DataModule_Library;
+
+} // namespace velto::frame

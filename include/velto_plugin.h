@@ -1,0 +1,53 @@
+/* The entry points of the VELTO R206 plug-in (libvelto_r206.so).
+ *
+ * Calling order: load the library; write the session rows into velto.velto_session
+ * through the host's connection and call DBSync with its handle; call the report export
+ * any number of times; call LibExit; unload. Every function runs on the host's GUI thread
+ * and never lets a failure escape: failures go to the library's error dialog (or to a
+ * plain message box before the first DBSync), and VeltoLastError returns the last one.
+ */
+#ifndef VELTO_PLUGIN_H
+#define VELTO_PLUGIN_H
+
+#include "velto_db_handle.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(VELTO_BUILDING_PLUGIN)
+#define VELTO_PLUGIN_API __attribute__((visibility("default")))
+#else
+#define VELTO_PLUGIN_API
+#endif
+
+/* Hands the host's open connection to the library. Only `handle` is read; the library
+ * reads and deletes the hand-over rows, takes its connection parameters and language from
+ * them, and runs every query on that connection until LibExit. */
+VELTO_PLUGIN_API void DBSync(void *reserved1, const VeltoDbHandle *handle, void *reserved2);
+
+/* Opens report R206. Non-zero `modal`: returns when the user has closed it. Only `modal`
+ * is read. */
+VELTO_PLUGIN_API void Ex_F_RRelatorioEmbarqueRastreabilidade_v2(void *reserved, unsigned char modal);
+
+/* Frees everything the library created. Calling it again does nothing. */
+VELTO_PLUGIN_API void LibExit(void);
+
+/* The text (UTF-8, owned by the library, valid until the next call into it) of the last
+ * failure that an entry point or a library window handled; "" when there was none. */
+VELTO_PLUGIN_API const char *VeltoLastError(void);
+
+/* The active language: 1 Portuguese, 2 Spanish, 3 English (as DBSync set it). */
+VELTO_PLUGIN_API int VeltoActiveLanguage(void);
+
+typedef void (*VeltoDBSyncFn)(void *, const VeltoDbHandle *, void *);
+typedef void (*VeltoReportFn)(void *, unsigned char);
+typedef void (*VeltoLibExitFn)(void);
+typedef const char *(*VeltoLastErrorFn)(void);
+typedef int (*VeltoActiveLanguageFn)(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,197 @@
+// Start-up, the report export's clock check and window handling, and LibExit, in process.
+#include "db/Database.h"
+#include "db/Types.h"
+#include "errors/U_Erro.h"
+#include "frame/Application.h"
+#include "frame/GridPack.h"
+#include "frame/Library.h"
+#include "frame/U_Datamodule_Library.h"
+#include "lookup/C_PesquisaGlobal.h"
+#include "lookup/C_PesquisaGlobal2.h"
+#include "lookup/C_PesquisaGlobal5.h"
+#include "lookup/C_PesquisaGlobal5Report.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QTest>
+
+namespace frame = velto::frame;
+
+class TestFrameLifecycle : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void startUp_createsTheSingleInstances();
+    void clocksDiffer_data();
+    void clocksDiffer();
+    void modalExport_data();
+    void modalExport();
+    void modalExport_serverDateFails();
+    void nonModalExport_noClockCheck();
+    void libExit_twice();   // last: tears the library down
+
+private:
+    QList<frame::MessageRequest> m_messages;
+    int m_modalRuns = 0;
+    QPointer<QDialog> m_lastModal;
+};
+
+void TestFrameLifecycle::initTestCase()
+{
+    frame::ensureStartedUp();
+    auto &app = frame::Application::instance();
+    app.setMessageScript([this](const frame::MessageRequest &r) {
+        m_messages << r;
+        return QMessageBox::Ok;
+    });
+    app.setModalScript([this](QDialog *d) {
+        ++m_modalRuns;
+        m_lastModal = d;
+        return int(QDialog::Accepted);
+    });
+    frame::setReportFactory([] {
+        auto *d = new QDialog;
+        d->setObjectName(QStringLiteral("R206"));
+        return d;
+    });
+}
+
+void TestFrameLifecycle::cleanup()
+{
+    m_messages.clear();
+    m_modalRuns = 0;
+    frame::setClocks({}, {});
+}
+
+void TestFrameLifecycle::startUp_createsTheSingleInstances()
+{
+    QVERIFY(frame::startedUp());
+    // The lookup dialogs first, in their order, then the error dialog: all hidden.
+    const QList<QWidget *> created{velto::lookup::F_PesquisaGlobal, velto::lookup::F_PesquisaGlobal2,
+                                   velto::lookup::F_PesquisaGlobal5, velto::lookup::F_PesquisaGlobal5Report,
+                                   velto::errors::F_Erro};
+    for (QWidget *w : created) {
+        QVERIFY(w);
+        QVERIFY(!w->isVisible());
+    }
+    QVERIFY(velto::errors::F_Erro);
+    QVERIFY(!velto::errors::F_Erro->isVisible());
+    QVERIFY(frame::DataModule_Library);
+    QCOMPARE(frame::DataModule_Library->Database1()->alias(), QStringLiteral("Data_Base"));
+    QVERIFY(!frame::DataModule_Library->Database1()->connected());
+    QCOMPARE(frame::DataModule_Library->siLangDispatcher_Main().activeLanguage(), 1);
+    QCOMPARE(frame::ShortDateFormat(), QStringLiteral("dd/mm/yyyy"));
+    QVERIFY(velto::frame::GridPack::initialized());
+    // Before DBSync no handler: the default message box shows errors.
+    QVERIFY(!frame::Application::instance().hasExceptionHandler());
+    frame::startUp();   // runs once
+    QCOMPARE(velto::errors::F_Erro, velto::errors::F_Erro);
+}
+
+void TestFrameLifecycle::clocksDiffer_data()
+{
+    QTest::addColumn<qint64>("serverAheadSecs");
+    QTest::addColumn<bool>("differ");
+    QTest::newRow("same") << qint64(0) << false;
+    QTest::newRow("server 3h ahead") << qint64(10800) << false;
+    QTest::newRow("server 3h 1s ahead") << qint64(10801) << true;
+    QTest::newRow("local 3h ahead") << qint64(-10800) << false;
+    QTest::newRow("local 3h 1s ahead") << qint64(-10801) << true;
+    QTest::newRow("days apart") << qint64(-86400 * 3) << true;
+}
+
+void TestFrameLifecycle::clocksDiffer()
+{
+    QFETCH(qint64, serverAheadSecs);
+    QFETCH(bool, differ);
+    // An awkward time of day, so that the fractions are not exact binary numbers.
+    const QDateTime local(QDate(2024, 5, 10), QTime(10, 17, 33, 421));
+    const QDateTime server = local.addSecs(serverAheadSecs);
+    QCOMPARE(frame::clocksDiffer(velto::db::toDays(server), velto::db::toDays(local)), differ);
+}
+
+void TestFrameLifecycle::modalExport_data()
+{
+    QTest::addColumn<qint64>("serverAheadSecs");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("server 3h ahead opens") << qint64(10800) << true;
+    QTest::newRow("server 3h 1s ahead warns") << qint64(10801) << false;
+    QTest::newRow("local 3h ahead opens") << qint64(-10800) << true;
+    QTest::newRow("local 3h 1s ahead warns") << qint64(-10801) << false;
+}
+
+void TestFrameLifecycle::modalExport()
+{
+    QFETCH(qint64, serverAheadSecs);
+    QFETCH(bool, shown);
+    const QDateTime local(QDate(2024, 5, 10), QTime(23, 59, 59));
+    QStringList order;
+    frame::setClocks([&] { order << "server"; return local.addSecs(serverAheadSecs); },
+                     [&] { order << "local"; return local; });
+    frame::Ex_F_RRelatorioEmbarqueRastreabilidade_v2(true);
+    QCOMPARE(order, (QStringList{"server", "local"}));
+    QCOMPARE(m_modalRuns, shown ? 1 : 0);
+    if (shown) {
+        QVERIFY(m_messages.isEmpty());
+    } else {
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages[0].text, QStringLiteral("Data/hora do servidor é muito diferente do computador local."));
+        QCOMPARE(m_messages[0].icon, QMessageBox::Warning);
+        QCOMPARE(m_messages[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    }
+    // Freed before returning, in both cases.
+    QVERIFY(!frame::F_RRelatorioEmbarqueRastreabilidade_v2);
+}
+
+void TestFrameLifecycle::modalExport_serverDateFails()
+{
+    frame::setClocks([]() -> QDateTime { throw std::runtime_error("ORA-03113: end-of-file on communication channel"); },
+                     [] { return QDateTime::currentDateTime(); });
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, frame::Ex_F_RRelatorioEmbarqueRastreabilidade_v2(true));
+    QCOMPARE(m_modalRuns, 0);
+    QVERIFY(!frame::F_RRelatorioEmbarqueRastreabilidade_v2);
+}
+
+void TestFrameLifecycle::nonModalExport_noClockCheck()
+{
+    frame::setClocks([]() -> QDateTime { throw std::runtime_error("no clock check expected"); },
+                     []() -> QDateTime { throw std::runtime_error("no clock check expected"); });
+    frame::Ex_F_RRelatorioEmbarqueRastreabilidade_v2(false);
+    QPointer<QWidget> first = frame::F_RRelatorioEmbarqueRastreabilidade_v2;
+    frame::Ex_F_RRelatorioEmbarqueRastreabilidade_v2(false);
+    QPointer<QWidget> second = frame::F_RRelatorioEmbarqueRastreabilidade_v2;
+    QVERIFY(first && second);
+    QVERIFY(first != second);
+    QVERIFY(first->isVisible() && second->isVisible());
+    QCOMPARE(m_modalRuns, 0);
+    delete first.data();
+    delete second.data();
+}
+
+void TestFrameLifecycle::libExit_twice()
+{
+    QStringList finalized;
+    velto::frame::GridPack::registerUnit({}, [&] { finalized << "a"; });
+    velto::frame::GridPack::registerUnit({}, [&] { finalized << "b"; });
+    QPointer<QWidget> erro = velto::errors::F_Erro;
+    QPointer<QObject> module = frame::DataModule_Library;
+    QPointer<QWidget> pesquisa5 = velto::lookup::F_PesquisaGlobal5.data();
+    frame::LibExit();
+    QVERIFY(!velto::lookup::F_PesquisaGlobal);
+    QVERIFY(!velto::lookup::F_PesquisaGlobal5Report);
+    QVERIFY(!pesquisa5);
+    QVERIFY(!velto::errors::F_Erro);
+    QVERIFY(!frame::DataModule_Library);
+    QVERIFY(!erro);
+    QVERIFY(!module);
+    QCOMPARE(finalized, (QStringList{"b", "a"}));   // reverse order of registration
+    frame::LibExit();
+    QCOMPARE(finalized, (QStringList{"b", "a"}));
+    QVERIFY(frame::tornDown());
+}
+
+QTEST_MAIN(TestFrameLifecycle)
+#include "tst_frame_lifecycle.moc"

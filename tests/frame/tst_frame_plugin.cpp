@@ -1,0 +1,203 @@
+// The plug-in as the host sees it: loaded with dlopen and driven through its C entry points.
+#include <velto_plugin.h>
+
+#include "support/TestBackends.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <dlfcn.h>
+
+using velto::db::Dialect;
+using velto::test::HostConnection;
+
+namespace {
+
+struct Plugin {
+    void *lib = nullptr;
+    VeltoDBSyncFn dbSync = nullptr;
+    VeltoReportFn report = nullptr;
+    VeltoLibExitFn libExit = nullptr;
+    VeltoLastErrorFn lastError = nullptr;
+    VeltoActiveLanguageFn language = nullptr;
+
+    bool load()
+    {
+        lib = dlopen(VELTO_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (!lib)
+            return false;
+        dbSync = reinterpret_cast<VeltoDBSyncFn>(dlsym(lib, "DBSync"));
+        report = reinterpret_cast<VeltoReportFn>(dlsym(lib, "Ex_F_RRelatorioEmbarqueRastreabilidade_v2"));
+        libExit = reinterpret_cast<VeltoLibExitFn>(dlsym(lib, "LibExit"));
+        lastError = reinterpret_cast<VeltoLastErrorFn>(dlsym(lib, "VeltoLastError"));
+        language = reinterpret_cast<VeltoActiveLanguageFn>(dlsym(lib, "VeltoActiveLanguage"));
+        return dbSync && report && libExit && lastError && language;
+    }
+    int unload()
+    {
+        const int rc = dlclose(lib);
+        lib = nullptr;
+        return rc;
+    }
+    QString error() const { return QString::fromUtf8(lastError()); }
+};
+
+void createSessionTable(HostConnection &c)
+{
+    if (c.dialect() == Dialect::SQLite)
+        c.exec("ATTACH ':memory:' AS velto; CREATE TABLE velto.velto_session(name TEXT, c_value TEXT, n_value INTEGER)");
+    else
+        c.exec("CREATE SCHEMA velto; CREATE TABLE velto.velto_session(name text, c_value text, n_value integer)");
+}
+
+} // namespace
+
+class TestFramePlugin : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void exportsOnly();
+    void lifecycle_data() { velto::test::addBackendRows(); }
+    void lifecycle();
+    void badHandle_goesToTheErrorDialog();
+    void reportExport_nonModalTwice();
+
+private:
+    // Nobody answers dialogs in a test: close every modal window that opens and keep its text.
+    void closeModals();
+    QTimer m_closer;
+    QStringList m_shown;
+};
+
+void TestFramePlugin::initTestCase()
+{
+    connect(&m_closer, &QTimer::timeout, this, &TestFramePlugin::closeModals);
+    m_closer.start(20);
+}
+
+void TestFramePlugin::init()
+{
+    m_shown.clear();
+}
+
+void TestFramePlugin::cleanup()
+{
+    // Every test unloads what it loaded; a second copy must not linger.
+    QVERIFY(!dlopen(VELTO_PLUGIN_PATH, RTLD_NOW | RTLD_NOLOAD));
+}
+
+void TestFramePlugin::closeModals()
+{
+    QWidget *w = QApplication::activeModalWidget();
+    if (!w)
+        return;
+    QStringList texts;
+    for (auto *l : w->findChildren<QLabel *>())
+        if (!l->text().isEmpty())
+            texts << l->text();
+    for (auto *e : w->findChildren<QPlainTextEdit *>())
+        texts << e->toPlainText();
+    m_shown << w->objectName() + u':' + texts.join(u'|');
+    w->close();
+}
+
+void TestFramePlugin::exportsOnly()
+{
+    Plugin p;
+    QVERIFY2(p.load(), dlerror());
+    // Nothing of the library's own C++ is visible to the host.
+    QVERIFY(!dlsym(p.lib, "_ZN5velto5frame6DBSyncEPK13VeltoDbHandle"));
+    QVERIFY(!dlsym(p.lib, "_ZN5velto5frame7LibExitEv"));
+    QCOMPARE(p.language(), 1);
+    QCOMPARE(p.unload(), 0);
+}
+
+void TestFramePlugin::lifecycle()
+{
+    VELTO_FETCH_DIALECT(dialect);
+    auto host = HostConnection::open(dialect);
+    createSessionTable(*host);
+    host->exec("INSERT INTO velto.velto_session VALUES ('*BDE*LANGUAGE', '2', 1), "
+               "('*BDE*DEFAULT COMPANY', '4', 2), ('HOST ROW', 'x', 3)");
+    Plugin p;
+    QVERIFY2(p.load(), dlerror());
+    p.dbSync(nullptr, host->handle(), nullptr);
+    QCOMPARE(p.error(), QString());
+    QCOMPARE(p.language(), 2);
+    QCOMPARE(host->column("select name from velto.velto_session"), QStringList{"HOST ROW"});
+
+    // Again without new rows: empty parameter list, language 1.
+    p.dbSync(nullptr, host->handle(), nullptr);
+    QCOMPARE(p.error(), QString());
+    QCOMPARE(p.language(), 1);
+    QVERIFY(m_shown.isEmpty());
+
+    p.libExit();
+    QCOMPARE(p.error(), QString());
+    p.libExit();
+    QCOMPARE(p.error(), QString());
+    QCOMPARE(p.unload(), 0);
+    QVERIFY(host->alive());   // the host's connection was never closed
+
+    // A second life after reloading starts from scratch.
+    host->exec("INSERT INTO velto.velto_session VALUES ('*BDE*LANGUAGE', '3', 1)");
+    QVERIFY2(p.load(), dlerror());
+    QCOMPARE(p.language(), 1);
+    p.dbSync(nullptr, host->handle(), nullptr);
+    QCOMPARE(p.error(), QString());
+    QCOMPARE(p.language(), 3);
+    p.libExit();
+    QCOMPARE(p.unload(), 0);
+    QVERIFY(m_shown.isEmpty());
+}
+
+void TestFramePlugin::badHandle_goesToTheErrorDialog()
+{
+    auto host = HostConnection::open(Dialect::SQLite);
+    Plugin p;
+    QVERIFY2(p.load(), dlerror());
+    VeltoDbHandle wrong{0xDEADBEEF, VELTO_DB_SQLITE, host->sqlite()};
+    p.dbSync(nullptr, &wrong, nullptr);
+    QVERIFY2(p.error().startsWith(QLatin1String("Invalid database handle")), qPrintable(p.error()));
+    // The error dialog showed it; the translation could not run, so the raw text is shown.
+    QCOMPARE(m_shown.size(), 1);
+    QVERIFY2(m_shown[0].startsWith(QLatin1String("F_Erro:Invalid database handle")), qPrintable(m_shown[0]));
+    p.dbSync(nullptr, nullptr, nullptr);
+    QVERIFY(p.error().startsWith(QLatin1String("Invalid database handle")));
+    p.libExit();
+    p.libExit();
+    // After LibExit the error dialog is gone: the plain message box reports misuse.
+    p.dbSync(nullptr, host->handle(), nullptr);
+    QVERIFY(!p.error().isEmpty());
+    QCOMPARE(m_shown.size(), 3);
+    QCOMPARE(p.unload(), 0);
+}
+
+void TestFramePlugin::reportExport_nonModalTwice()
+{
+    Plugin p;
+    QVERIFY2(p.load(), dlerror());
+    const auto reportWindows = [] {
+        int n = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            n += w->objectName() == QLatin1String("F_RRelatorioEmbarqueRastreabilidade_v2") && w->isVisible();
+        return n;
+    };
+    p.report(nullptr, 0);
+    p.report(nullptr, 0);
+    QCOMPARE(p.error(), QString());
+    QCOMPARE(reportWindows(), 2);
+    p.libExit();
+    QCOMPARE(p.unload(), 0);
+    QCOMPARE(reportWindows(), 0);   // unloading freed the windows the library owned
+}
+
+QTEST_MAIN(TestFramePlugin)
+#include "tst_frame_plugin.moc"
