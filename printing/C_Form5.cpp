@@ -1,0 +1,129 @@
+#include "C_Form5.h"
+
+#include "FormSupport.h"
+#include "frame/Application.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QShowEvent>
+#include <QToolButton>
+
+namespace velto::printing {
+
+TF_Single_Form5::TF_Single_Form5(QWidget *parent) : TF_Global_Form5(parent)
+{
+    setObjectName(QStringLiteral("F_Single_Form5"));
+    // Sizeable, with the system menu and the minimise box.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    resize(398, 210);
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, Qt::black);
+    setPalette(pal);
+
+    B_Sair = makeSpeedButton(ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"),
+                             QStringLiteral("Fechar a tela"));
+    addToolBarItem(B_Sair);
+    connect(B_Sair, &QToolButton::clicked, this,
+            [this] { frame::Application::instance().guard(this, [this] { B_SairClick(B_Sair); }); });
+
+    PopupMenu3 = new QMenu(this);
+    PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
+    Sair1 = PopupMenu3->addAction(QStringLiteral("&Sair"));
+    Sair1->setObjectName(QStringLiteral("Sair1"));
+    Sair1->setShortcut(QKeySequence(Qt::Key_Escape));
+    connect(Sair1, &QAction::triggered, this,
+            [this] { frame::Application::instance().guard(this, [this] { Sair1Click(Sair1); }); });
+    setPopupMenu(this, PopupMenu3);
+
+    m_keyPreview = new KeyPreview(this, [this](QWidget *focus, QKeyEvent *event) { return previewKey(focus, event); });
+}
+
+TF_Single_Form5::~TF_Single_Form5() = default;
+
+void TF_Single_Form5::addToolBarItem(QWidget *item)
+{
+    Panel_ToolBar->addItem(item);
+}
+
+void TF_Single_Form5::ensureCreated()
+{
+    if (m_created)
+        return;
+    m_created = true;
+    frame::Application::instance().guard(this, [this] { FormCreate(this); });
+}
+
+void TF_Single_Form5::showEvent(QShowEvent *event)
+{
+    TF_Global_Form5::showEvent(event);
+    if (event->spontaneous())
+        return;
+    ensureCreated();
+    frame::Application::instance().guard(this, [this] { FormShow(this); });
+}
+
+void TF_Single_Form5::FormCreate(QObject *)
+{
+    QCoreApplication::processEvents();
+}
+
+void TF_Single_Form5::FormShow(QObject *)
+{
+}
+
+void TF_Single_Form5::FormDestroy(QObject *)
+{
+}
+
+void TF_Single_Form5::B_SairClick(QObject *)
+{
+    // A modal run ends with Cancel.
+    reject();
+}
+
+void TF_Single_Form5::Sair1Click(QObject *)
+{
+    B_Sair->click();
+}
+
+bool TF_Single_Form5::previewKey(QWidget *focus, QKeyEvent *event)
+{
+    // Shortcut keys of context-menu items come first, as the platform matches them on key down.
+    if (runPopupShortcut(focus, this, event))
+        return true;
+    QChar key;
+    if (isEnterKey(event))
+        key = QChar(13);
+    else if (event->text().size() == 1)
+        key = event->text().at(0);
+    else
+        return false;
+    FormKeyPress(focus, key);
+    return key.isNull();
+}
+
+void TF_Single_Form5::FormKeyPress(QObject *sender, QChar &key)
+{
+    if (key != QChar(13))
+        return;
+    auto *focus = qobject_cast<QWidget *>(sender);
+    switch (enterTarget(focus)) {
+    case EnterTarget::DataGrid:
+        stepGridColumn(focus);   // not consumed: the grid sees the key too
+        break;
+    case EnterTarget::MultiLineText:
+    case EnterTarget::OtherGrid:
+        break;
+    case EnterTarget::Other:
+        key = QChar();
+        focusNextChild();
+        break;
+    }
+}
+
+} // namespace velto::printing

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QDialog>
+#include <QHash>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QAbstractButton;
+class QFrame;
+class QKeyEvent;
+class QPrintDialog;
+class QPrinter;
+class QToolButton;
+
+namespace velto::db {
+class Query;
+}
+namespace velto::frame {
+class TranslationTable;
+}
+
+namespace velto::printing {
+
+class KeyPreview;
+class ToolBarPanel;
+
+// The base of every report parameter window: a fixed-size window with a white toolbar
+// (Visualiza, Imprime, Exportar, Envia, Sair), Enter moving between fields, and a click
+// guard that runs one preview or print at a time after taking the focus out of the field
+// being edited. A derived form places its fields below the toolbar and overrides
+// B_VisualizaClick / B_ImprimeClick (calling the base first), or binds its own handlers to
+// the buttons with setOnClick() in its constructor.
+class TF_Print_Form5 : public QDialog
+{
+    Q_OBJECT
+public:
+    using ClickHandler = std::function<void(QObject *sender)>;
+
+    explicit TF_Print_Form5(QWidget *parent = nullptr);
+    ~TF_Print_Form5() override;
+
+    // --- components ---------------------------------------------------------------------
+    ToolBarPanel *Panel_ToolBar = nullptr;
+    QWidget *Panel_TopToolBar = nullptr;
+    QWidget *ToolBar1 = nullptr;
+    QFrame *Bevel_Panel = nullptr;
+    QToolButton *B_Visualiza = nullptr;
+    QToolButton *B_Imprime = nullptr;
+    QToolButton *B_Exportar = nullptr;
+    QToolButton *B_Envia = nullptr;
+    QToolButton *B_Sair = nullptr;
+    QFrame *ToolButton1 = nullptr;
+    frame::TranslationTable *siLang_F_Print_Form5 = nullptr;
+    // The printer dialog (page range enabled), created on first use.
+    QPrintDialog *PrintDialog1();
+    QPrinter *printer();
+
+    // --- click bindings: what the layout sets as a button's click handler ---------------
+    void setOnClick(QAbstractButton *button, ClickHandler handler);
+    ClickHandler onClick(QAbstractButton *button) const;
+
+    // The creation handler runs once, after the derived constructor has bound its handlers:
+    // at the first show, or earlier through this call (the form factory makes it).
+    void ensureCreated();
+    bool BotaoClicado() const { return m_botaoClicado; }
+
+    // Handlers captured from the layout at creation; run by the click guard.
+    ClickHandler EventoVisualizaFilho;
+    ClickHandler EventoImprimeFilho;
+
+    // --- handlers -------------------------------------------------------------------------
+    virtual void FormCreate(QObject *sender);
+    virtual void FormShow(QObject *sender);
+    // Enter moves to the next field; `key` set to a null QChar means the key is consumed.
+    virtual void FormKeyPress(QObject *sender, QChar &key);
+    virtual void B_VisualizaClick(QObject *sender);
+    virtual void B_ImprimeClick(QObject *sender);
+    void B_SairClick(QObject *sender);
+    void ToolButton6Click(QObject *sender);
+    void B_ConfiguraClick(QObject *sender);
+
+    // Shows `report` in the preview window (modal); the window is released also on failure.
+    void Preview(QObject *report);
+    // Opens the export destination dialog modally for the query, report and column count.
+    void exportar_relatorio(db::Query *Q_Registro, QObject *ppRelatorio, int NumeroTotalColunas);
+
+    // The preview window and the export dialog live in their own units; they install these
+    // runners when they load. Each runner creates its window, runs it and releases it.
+    using PreviewRunner = std::function<void(TF_Print_Form5 &owner, QObject *report)>;
+    using ExportDialogRunner = std::function<void(TF_Print_Form5 &owner, db::Query *Q_Registro, QObject *ppRelatorio,
+                                                  int NumeroTotalColunas)>;
+    static void setPreviewRunner(PreviewRunner runner);
+    static void setExportDialogRunner(ExportDialogRunner runner);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void ExecutaVisualizaFilho(QObject *sender);
+    void ExecutaImprimeFilho(QObject *sender);
+    void runGuarded(const ClickHandler &handler, QObject *sender);
+    void buttonClicked(QAbstractButton *button);
+    bool previewKey(QWidget *focus, QKeyEvent *event);
+
+    QHash<QAbstractButton *, ClickHandler> m_onClick;
+    bool m_botaoClicado = false;
+    bool m_created = false;
+    KeyPreview *m_keyPreview = nullptr;
+    std::unique_ptr<QPrinter> m_printer;
+    QPrintDialog *m_printDialog = nullptr;
+};
+
+// Assigned only by the export destination dialog, which runs the exports on a hidden instance.
+extern QPointer<TF_Print_Form5> F_Print_Form5;
+
+} // namespace velto::printing
