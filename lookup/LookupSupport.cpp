@@ -1,0 +1,198 @@
+#include "LookupSupport.h"
+
+#include "db/Query.h"
+#include "frame/Application.h"
+#include "printing/FormSupport.h"
+
+#include <QKeyEvent>
+#include <QMetaObject>
+
+namespace velto::lookup {
+
+QString sqlStringLiteral(const QString &value)
+{
+    QString doubled = value;
+    doubled.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + doubled + QLatin1Char('\'');
+}
+
+QString quotedName(const QString &name)
+{
+    QString doubled = name;
+    doubled.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + doubled + QLatin1Char('"');
+}
+
+QString Predicado(const QString &operador, const QString &valor)
+{
+    const QString v = valor.trimmed();
+    if (operador == QLatin1String("Contendo"))
+        return QLatin1String("LIKE ") + sqlStringLiteral(QLatin1Char('%') + v + QLatin1Char('%')) + QLatin1Char(' ');
+    if (operador == QLatin1String("Iniciado"))
+        return QLatin1String("LIKE ") + sqlStringLiteral(v + QLatin1Char('%')) + QLatin1Char(' ');
+    if (operador == QLatin1String("Finalizado"))
+        return QLatin1String("LIKE ") + sqlStringLiteral(QLatin1Char('%') + v) + QLatin1Char(' ');
+    return operador + QLatin1Char(' ') + sqlStringLiteral(v) + QLatin1Char(' ');
+}
+
+QString wordSearchValue(const QString &text, SearchMode mode)
+{
+    const QString t = text.toUpper().trimmed();
+    switch (mode) {
+    case SearchMode::IniciadoPor:
+        return t + QLatin1Char('%');
+    case SearchMode::FinalizadoPor:
+        return QLatin1Char('%') + t;
+    case SearchMode::Conteudo:
+        break;
+    }
+    return QLatin1Char('%') + t + QLatin1Char('%');
+}
+
+namespace {
+// Copy(S, from, count) with 1-based `from`: out-of-range parts give an empty text.
+QString copy1(const QString &s, qsizetype from, qsizetype count)
+{
+    if (count <= 0 || from < 1 || from > s.size())
+        return {};
+    return s.mid(from - 1, count);
+}
+} // namespace
+
+QString titleSortStatement(const QString &statement, const QString &fieldName)
+{
+    const QString &s = statement;
+    const qsizetype length = s.size();
+    const QString lower = s.toLower();
+    // 1-based positions, 0 when absent.
+    const qsizetype w = lower.indexOf(QLatin1String("where")) + 1;
+    const qsizetype o = lower.indexOf(QLatin1String("order by")) + 1;
+
+    // The character right after each keyword is skipped, and so is the final line break.
+    QString head = s;
+    QString condition;
+    QString ordering;
+    if (w > 0 && o == 0) {
+        condition = copy1(s, w + 6, length - 2 - (w + 6) + 1);
+        head = copy1(s, 1, w - 1);
+    } else if (w == 0 && o > 0) {
+        ordering = copy1(s, o + 9, length - 2 - (o + 9) + 1);
+        head = copy1(s, 1, o - 1);
+    } else if (w > 0 && o > 0) {
+        condition = copy1(s, w + 6, o - 1 - (w + 6) + 1);
+        ordering = copy1(s, o + 9, length - 2 - (o + 9) + 1);
+        head = copy1(s, 1, w - 1);
+    }
+
+    QString result = head;
+    if (!condition.isEmpty())
+        result += QLatin1String(" where ") + condition.trimmed();
+
+    const QString q = quotedName(fieldName);
+    const QString direction = s.contains(QLatin1String(" order by ") + q + QLatin1String(" ASC /* ORDER ASC */"))
+        ? QStringLiteral(" DESC /* ORDER DESC */")
+        : QStringLiteral(" ASC /* ORDER ASC */");
+    // A statement already ordered by exactly this column still gets the clause: leaving it
+    // out would drop the ordering the user just asked for.
+    Q_UNUSED(ordering);
+    result += QLatin1String(" order by ") + q + direction;
+    return result;
+}
+
+void writeWhereLines(db::Query &query, const QString &condition)
+{
+    QStringList lines = query.sql();
+    qsizetype w = 0;
+    qsizetype o = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].contains(QLatin1String(kWhereMarker)))
+            w = i;
+        if (lines[i].contains(QLatin1String(kOrderByMarker)))
+            o = i;
+    }
+    if (o > w)
+        lines.remove(w, o - w);
+    lines.insert(w, QString::fromLatin1(kWhereMarker));
+    lines.insert(w + 1, QLatin1String("WHERE ") + condition);
+    query.setSql(lines);
+}
+
+QString searchCondition(const QString &column, CaseOption option, const QString &operador, const QString &text)
+{
+    const QString q = quotedName(column);
+    switch (option) {
+    case CaseOption::Maiusculas:
+        return QLatin1String("Upper(") + q + QLatin1String(") ") + Predicado(operador, text.toUpper());
+    case CaseOption::Minusculas:
+        return QLatin1String("Lower(") + q + QLatin1String(") ") + Predicado(operador, text.toLower());
+    case CaseOption::Identico:
+        break;
+    }
+    return q + QLatin1Char(' ') + Predicado(operador, text);
+}
+
+namespace Internal {
+
+LookupDialog::LookupDialog(QWidget *parent) : QDialog(parent)
+{
+    setFont(printing::formFont());
+}
+
+void LookupDialog::installShortcutRule()
+{
+    new printing::KeyPreview(this, [this](QWidget *focus, QKeyEvent *event) {
+        return printing::runPopupShortcut(focus, this, event);
+    });
+}
+
+void LookupDialog::done(int result)
+{
+    if (m_inShow) {
+        // The modal loop has not started yet: close from the event loop, once it runs.
+        QMetaObject::invokeMethod(this, [this, result] { QDialog::done(result); }, Qt::QueuedConnection);
+        return;
+    }
+    QDialog::done(result);
+}
+
+void LookupDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    m_inShow = true;
+    try {
+        formShow();
+    } catch (...) {
+        // Kept for runModal(), which throws it again once the modal run is over.
+        m_showFailure = std::current_exception();
+        done(QDialog::Rejected);
+    }
+    m_inShow = false;
+}
+
+void LookupDialog::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+int LookupDialog::runModal()
+{
+    m_showFailure = nullptr;
+    const int result = frame::Application::instance().execModal(this);
+    if (m_showFailure) {
+        std::exception_ptr failure = m_showFailure;
+        m_showFailure = nullptr;
+        std::rethrow_exception(failure);
+    }
+    return result;
+}
+
+} // namespace Internal
+} // namespace velto::lookup

@@ -1,0 +1,88 @@
+#pragma once
+
+// Pieces the lookup dialogs share: the search style, the literal and predicate builders,
+// the split of a statement for the title-click sort, and the modal run that lets a failure
+// of the dialog's own show leave the caller's Open.
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+
+class QKeyEvent;
+
+namespace velto::db {
+class Query;
+}
+
+namespace velto::lookup {
+
+// The search row of the predicate lookups: plain pick-list or word search.
+enum pgStyle { pgSingle = 0, pgWordSearch = 1 };
+
+// The comment lines that mark where a search writes its condition and a sort its ordering.
+inline constexpr const char *kWhereMarker = "/* Clausula WHERE */";
+inline constexpr const char *kOrderByMarker = "/* Clausula ORDER BY */";
+
+// A string literal of SQL: in single quotes, every single quote inside doubled.
+QString sqlStringLiteral(const QString &value);
+// A quoted column name: in double quotes, every double quote inside doubled.
+QString quotedName(const QString &name);
+
+// The comparison part of a search condition for an operator text of the lists
+// ("Contendo", "Iniciado", "Finalizado", "=", "<", "<=", ">", ">=", "<>"). The value is
+// trimmed and always enters as a literal, so typed text can never change the statement.
+QString Predicado(const QString &operador, const QString &valor);
+
+// The search of the plain lookup: how the typed text is wrapped in "%".
+enum class SearchMode { Conteudo, IniciadoPor, FinalizadoPor };
+// The value bound to "WordSearch": upper-cased, trimmed, wrapped by the mode.
+QString wordSearchValue(const QString &text, SearchMode mode);
+
+// The title-click sort of the plain lookup as text: splits `statement` (lines ended by CR LF)
+// into head, condition and ordering at the first "where" and "order by", and orders it by
+// `fieldName`, ascending at the first click and toggling on the same column.
+QString titleSortStatement(const QString &statement, const QString &fieldName);
+
+// Rewrites the condition lines of a wrapped statement: the lines from the WHERE marker up
+// to the ORDER BY marker become the marker and "WHERE " + `condition`.
+void writeWhereLines(db::Query &query, const QString &condition);
+// The condition of a predicate search: the column expression by case option, then the
+// predicate with the value converted the same way.
+enum class CaseOption { Maiusculas, Minusculas, Identico };
+QString searchCondition(const QString &column, CaseOption option, const QString &operador, const QString &text);
+
+namespace Internal {
+
+// Base of the lookup dialogs: a QDialog whose show handler may fail or confirm at once.
+// A close requested while the window is being shown is delivered from the event loop, and
+// a failure of the show handler is kept and thrown again by runModal() once the modal run
+// has ended, so that it leaves Open and not the event loop.
+class LookupDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit LookupDialog(QWidget *parent = nullptr);
+
+    void done(int result) override;
+
+protected:
+    // Runs the modal loop through the application's modal seam; rethrows a show failure.
+    int runModal();
+    // The show handler of the derived dialog (FormShow); may throw.
+    virtual void formShow() {}
+    void showEvent(QShowEvent *event) override;
+    // Esc and Enter reach the dialog only when no context menu took them: they do nothing,
+    // as in a window without default or cancel buttons.
+    void keyPressEvent(QKeyEvent *event) override;
+    // Installs the context-menu shortcut rule for this window.
+    void installShortcutRule();
+
+private:
+    std::exception_ptr m_showFailure;
+    bool m_inShow = false;
+};
+
+} // namespace Internal
+} // namespace velto::lookup

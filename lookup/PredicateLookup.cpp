@@ -1,0 +1,345 @@
+#include "PredicateLookup.h"
+
+#include "db/Query.h"
+#include "frame/Application.h"
+#include "printing/DBGrid.h"
+#include "printing/FormSupport.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace velto::lookup::Internal {
+
+namespace {
+QFont radioFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans")});
+    font.setPixelSize(9);
+    font.setBold(true);
+    return font;
+}
+
+QRadioButton *makeRadio(QWidget *parent, const char *name, const QString &caption, QPoint at)
+{
+    auto *radio = new QRadioButton(caption, parent);
+    radio->setObjectName(QLatin1String(name));
+    radio->setFont(radioFont());
+    radio->move(at);
+    radio->adjustSize();
+    return radio;
+}
+} // namespace
+
+QStringList PredicateLookup::operatorList(Variant variant)
+{
+    const QStringList comparisons{QStringLiteral("="), QStringLiteral("<"), QStringLiteral("<="), QStringLiteral(">"),
+                                  QStringLiteral(">="), QStringLiteral("<>")};
+    if (variant == Variant::Two)
+        return QStringList{QStringLiteral("Contendo"), QStringLiteral("Iniciado"), QStringLiteral("Finalizado")} + comparisons;
+    return QStringList{QStringLiteral("Iniciado"), QStringLiteral("Finalizado"), QStringLiteral("Contendo")} + comparisons;
+}
+
+QStringList PredicateLookup::wrappedStatement(const QString &sql, const QString &orderField)
+{
+    QStringList lines{QStringLiteral("SELECT * FROM ("), sql, QStringLiteral(")"), QString::fromLatin1(kWhereMarker),
+                      QString::fromLatin1(kOrderByMarker)};
+    if (!orderField.isEmpty())
+        lines << QLatin1String("ORDER BY ") + quotedName(orderField.trimmed());
+    return lines;
+}
+
+PredicateLookup::PredicateLookup(Variant variant, QWidget *parent) : LookupDialog(parent), m_variant(variant)
+{
+    const bool five = variant == Variant::Five;
+    setWindowTitle(QStringLiteral("Pesquisa "));
+    resize(five ? QSize(540, 438) : QSize(705, 440));
+
+    const int buttonWidth = five ? 65 : 76;
+    Panel_ToolBar = new printing::ToolBarPanel(this);
+    B_OK = printing::makeSpeedButton(Panel_ToolBar, QStringLiteral("B_OK"), QStringLiteral("&OK"), {}, buttonWidth, 26);
+    B_Cancela = printing::makeSpeedButton(Panel_ToolBar, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), {},
+                                          buttonWidth, 26);
+    Panel_ToolBar->addItem(B_OK);
+    Panel_ToolBar->addItem(B_Cancela);
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(five ? 54 : 51);
+    ComboBox1 = new QComboBox(Panel1);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setGeometry(five ? QRect(2, 8, 145, 21) : QRect(2, 3, 145, 21));
+    ComboBox2 = new QComboBox(Panel1);
+    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    ComboBox2->setGeometry(five ? QRect(152, 8, 81, 21) : QRect(150, 3, 81, 21));
+    if (!five) {
+        QFont bold = ComboBox2->font();
+        bold.setBold(true);
+        ComboBox2->setFont(bold);
+    }
+    ComboBox2->addItems(operatorList(variant));
+    Word_Search = new QLineEdit(Panel1);
+    Word_Search->setObjectName(QStringLiteral("Word_Search"));
+    Word_Search->setGeometry(five ? QRect(237, 7, 196, 21) : QRect(234, 3, 196, 21));
+    Word_Search->installEventFilter(this);
+    RadioMaiuscula = makeRadio(Panel1, "RadioMaiuscula", QStringLiteral("&Maiúsculas"), five ? QPoint(435, 4) : QPoint(9, 28));
+    RadioMinuscula = makeRadio(Panel1, "RadioMinuscula", QStringLiteral("Mi&núsculas"), five ? QPoint(435, 20) : QPoint(110, 28));
+    RadioIdentico = makeRadio(Panel1, "RadioIdentico", QStringLiteral("&Idêntico"), five ? QPoint(435, 36) : QPoint(216, 28));
+    RadioMaiuscula->setChecked(true);
+
+    if (five) {
+        Panel_ToolBar->addItem(printing::makeDivider(Panel_ToolBar, QStringLiteral("ToolButton1")));
+        m_searchButton = printing::makeSpeedButton(Panel_ToolBar, QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"),
+                                                   QStringLiteral("Localiza um registro"), 65, 26);
+        m_searchButton->setEnabled(false);
+        Panel_ToolBar->addItem(m_searchButton);
+    } else {
+        m_searchButton = printing::makeSpeedButton(Panel1, QStringLiteral("B_Pesquisa"), QStringLiteral("&Pesquisar"), {}, 81, 21);
+        m_searchButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        m_searchButton->move(350, 27);
+    }
+
+    Query = new db::Query(QStringLiteral("Data_Base"), this);
+    Query->setObjectName(QStringLiteral("Query"));
+    DBGrid1 = new printing::TDBGrid(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setDataSet(Query);
+    DBGrid1->installEventFilter(this);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Panel_ToolBar);
+    layout->addWidget(Panel1);
+    layout->addWidget(DBGrid1, 1);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    Pesquisar1 = PopupMenu1->addAction(five ? QStringLiteral("&Localizar") : QStringLiteral("&Pesquisar"));
+    Pesquisar1->setObjectName(QStringLiteral("Pesquisar1"));
+    Pesquisar1->setShortcut(QKeySequence(Qt::Key_F3));
+    N1 = PopupMenu1->addSeparator();
+    N1->setObjectName(QStringLiteral("N1"));
+    OK1 = PopupMenu1->addAction(QStringLiteral("OK"));
+    OK1->setObjectName(QStringLiteral("OK1"));
+    OK1->setShortcut(QKeySequence(Qt::Key_Return));
+    Cancela1 = PopupMenu1->addAction(QStringLiteral("Cancela"));
+    Cancela1->setObjectName(QStringLiteral("Cancela1"));
+    Cancela1->setShortcut(QKeySequence(Qt::Key_Escape));
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    Localizar1 = PopupMenu2->addAction(five ? QStringLiteral("Localizar") : QStringLiteral("&Localizar"));
+    Localizar1->setObjectName(QStringLiteral("Localizar1"));
+    Localizar1->setShortcut(QKeySequence(Qt::Key_Return));
+    // The window's menu answers anywhere; variant 2's search menu covers the whole search
+    // row, variant 5's only the search text, so Enter in its drop-down lists confirms.
+    printing::setPopupMenu(this, PopupMenu1);
+    printing::setPopupMenu(DBGrid1, PopupMenu1);
+    printing::setPopupMenu(five ? static_cast<QWidget *>(Word_Search) : Panel1, PopupMenu2);
+    installShortcutRule();
+
+    auto &app = frame::Application::instance();
+    auto guarded = [this, &app](void (PredicateLookup::*handler)()) {
+        return [this, &app, handler] { app.guard(this, [&] { (this->*handler)(); }); };
+    };
+    connect(B_OK, &QToolButton::clicked, this, guarded(&PredicateLookup::B_OKClick));
+    connect(B_Cancela, &QToolButton::clicked, this, guarded(&PredicateLookup::B_CancelaClick));
+    connect(m_searchButton, &QToolButton::clicked, this, guarded(&PredicateLookup::search));
+    connect(Pesquisar1, &QAction::triggered, this, guarded(&PredicateLookup::Pesquisar1Click));
+    connect(OK1, &QAction::triggered, this, guarded(&PredicateLookup::OK1Click));
+    connect(Cancela1, &QAction::triggered, this, guarded(&PredicateLookup::Cancela1Click));
+    connect(Localizar1, &QAction::triggered, this, guarded(&PredicateLookup::Localizar1Click));
+    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, guarded(&PredicateLookup::DBGrid1DblClick));
+    connect(DBGrid1, &printing::TDBGrid::titleClick, this,
+            [this, &app](int column) { app.guard(this, [&] { DBGrid1TitleClick(column); }); });
+    if (five) {
+        // Word_SearchChange: the state concerns the mouse only; Enter and F3 search with any text.
+        connect(Word_Search, &QLineEdit::textChanged, this, [this, &app](const QString &text) {
+            app.guard(this, [&] { m_searchButton->setEnabled(!text.isEmpty()); });
+        });
+        // QueryAfterOpen; connected after the grid's model, which has reset its columns by then.
+        connect(Query, &db::Query::opened, this, [this, &app] { app.guard(this, [&] { hideRowIdColumns(); }); });
+    }
+}
+
+QVariant PredicateLookup::openLookup(const QString &sql, int resultField, int defaultField, int defaultOperator,
+                                     pgStyle style, const QString &orderField)
+{
+    const bool five = m_variant == Variant::Five;
+    Query->close();
+    Query->setSql(wrappedStatement(sql, five ? orderField : QString()));
+    struct Closer {
+        db::Query *query;
+        ~Closer() { query->close(); }
+    } closer{Query};
+    Query->open();
+
+    if (style == pgWordSearch) {
+        m_searchButton->show();
+        Panel1->show();
+        Pesquisar1->setEnabled(true);
+        ComboBox1->clear();
+        ComboBox1->addItems(Query->fieldNames());
+        ComboBox1->setCurrentIndex(defaultField - 1);
+        ComboBox2->setCurrentIndex(defaultOperator - 1);
+        if (five) {
+            int rowId = -1;
+            for (int i = 0; i < ComboBox1->count(); ++i) {
+                if (ComboBox1->itemText(i).toUpper() == QLatin1String("ROWID"))
+                    rowId = i;
+            }
+            if (rowId >= 0) {
+                // The selection stays on the same name; none when the ROWID itself was selected.
+                const int selected = ComboBox1->currentIndex();
+                ComboBox1->removeItem(rowId);
+                ComboBox1->setCurrentIndex(selected == rowId ? -1 : (selected > rowId ? selected - 1 : selected));
+            }
+            m_tag = 1;
+        }
+    } else {
+        m_searchButton->hide();
+        Panel1->hide();
+        Pesquisar1->setEnabled(false);
+        if (five)
+            m_tag = 0;
+    }
+
+    if (runModal() != QDialog::Accepted)
+        return {};
+    const db::Field &field = Query->field(resultField - 1);
+    if (!Query->active() || Query->isEmpty())
+        return {};
+    return Query->valueAt(Query->recNo() - 1, field.index());
+}
+
+void PredicateLookup::formShow()
+{
+    if (m_variant == Variant::Five) {
+        if (m_tag == 1) {
+            Word_Search->setFocus();
+            Word_Search->selectAll();
+        } else {
+            DBGrid1->setFocus();
+        }
+        return;
+    }
+    if (Panel1->isVisibleTo(this) && Word_Search->isEnabled())
+        Word_Search->setFocus();
+    else
+        DBGrid1->setFocus();
+}
+
+CaseOption PredicateLookup::caseOption() const
+{
+    if (RadioMinuscula->isChecked())
+        return CaseOption::Minusculas;
+    if (RadioIdentico->isChecked())
+        return CaseOption::Identico;
+    return CaseOption::Maiusculas;
+}
+
+void PredicateLookup::search()
+{
+    printing::SqlWaitCursor wait;
+    writeWhereLines(*Query, searchCondition(ComboBox1->currentText(), caseOption(), ComboBox2->currentText(),
+                                            Word_Search->text()));
+    Query->open();
+    if (m_variant != Variant::Five || Query->isEmpty())
+        return;
+    // One row found is confirmed at once; with a second one the first row stays current.
+    if (!Query->fetchTo(1)) {
+        B_OK->click();
+        return;
+    }
+    Query->first();
+}
+
+void PredicateLookup::hideRowIdColumns()
+{
+    for (int c = 0; c < Query->fieldCount(); ++c) {
+        if (Query->field(c).fieldName().toUpper() == QLatin1String("ROWID"))
+            DBGrid1->setColumnHidden(c, true);
+    }
+}
+
+void PredicateLookup::B_OKClick()
+{
+    done(QDialog::Accepted);
+}
+
+void PredicateLookup::B_CancelaClick()
+{
+    done(QDialog::Rejected);
+}
+
+void PredicateLookup::DBGrid1DblClick()
+{
+    B_OK->click();
+}
+
+void PredicateLookup::Pesquisar1Click()
+{
+    // A click on the button itself would do nothing while it is disabled (variant 5 with an
+    // empty text); the keys search with any text.
+    search();
+}
+
+void PredicateLookup::OK1Click()
+{
+    B_OK->click();
+}
+
+void PredicateLookup::Cancela1Click()
+{
+    B_Cancela->click();
+}
+
+void PredicateLookup::Localizar1Click()
+{
+    search();
+    DBGrid1->setFocus();
+}
+
+void PredicateLookup::DBGrid1TitleClick(int column)
+{
+    printing::SqlWaitCursor wait;
+    QStringList lines = Query->sql();
+    qsizetype o = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].contains(QLatin1String(kOrderByMarker)))
+            o = i;
+    }
+    const QString name = DBGrid1->columnFieldName(column);
+    lines.erase(lines.begin() + o, lines.end());
+    lines << QString::fromLatin1(kOrderByMarker) << QLatin1String("ORDER BY ") + quotedName(name);
+    Query->setSql(lines);
+    Query->open();
+}
+
+bool PredicateLookup::eventFilter(QObject *watched, QEvent *event)
+{
+    // Word_SearchKeyDown and variant 2's DBGrid1KeyDown. The context menus take Enter first,
+    // so these only see it when no menu has an enabled item for it.
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (printing::isEnterKey(key)) {
+            if (watched == Word_Search) {
+                frame::Application::instance().guard(this, [&] { search(); });
+                return true;
+            }
+            if (watched == DBGrid1 && m_variant == Variant::Two) {
+                frame::Application::instance().guard(this, [&] { B_OK->click(); });
+                return true;
+            }
+        }
+    }
+    return LookupDialog::eventFilter(watched, event);
+}
+
+} // namespace velto::lookup::Internal

@@ -1,0 +1,93 @@
+#pragma once
+
+// The common body of the two lookups with predicate: the wrapped statement with its marker
+// lines, the search row that writes a WHERE clause, and the title-click ordering. The two
+// dialogs differ only in the points the Variant selects.
+
+#include "LookupSupport.h"
+
+#include <QVariant>
+
+class QAction;
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class QRadioButton;
+class QToolButton;
+class QWidget;
+
+namespace velto::db {
+class Query;
+}
+namespace velto::printing {
+class TDBGrid;
+class ToolBarPanel;
+}
+
+namespace velto::lookup::Internal {
+
+class PredicateLookup : public LookupDialog
+{
+    Q_OBJECT
+public:
+    enum class Variant { Two, Five };
+
+    // The operator lists, in each variant's order.
+    static QStringList operatorList(Variant variant);
+    // The statement as Open writes it, before any search or sort.
+    static QStringList wrappedStatement(const QString &sql, const QString &orderField = {});
+
+    printing::ToolBarPanel *Panel_ToolBar = nullptr;
+    QToolButton *B_OK = nullptr;
+    QToolButton *B_Cancela = nullptr;
+    QWidget *Panel1 = nullptr;
+    QComboBox *ComboBox1 = nullptr;
+    QComboBox *ComboBox2 = nullptr;
+    QLineEdit *Word_Search = nullptr;
+    QRadioButton *RadioMaiuscula = nullptr;
+    QRadioButton *RadioMinuscula = nullptr;
+    QRadioButton *RadioIdentico = nullptr;
+    printing::TDBGrid *DBGrid1 = nullptr;
+    db::Query *Query = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+    QMenu *PopupMenu2 = nullptr;
+    QAction *Pesquisar1 = nullptr;
+    QAction *N1 = nullptr;
+    QAction *OK1 = nullptr;
+    QAction *Cancela1 = nullptr;
+    QAction *Localizar1 = nullptr;
+
+    void B_OKClick();
+    void B_CancelaClick();
+    void DBGrid1DblClick();
+    void Pesquisar1Click();
+    void OK1Click();
+    void Cancela1Click();
+    void Localizar1Click();
+    void DBGrid1TitleClick(int column);
+    // The search (B_PesquisaClick / B_LocalizaClick).
+    void search();
+
+    static QString Predicado(const QString &operador, const QString &valor)
+    {
+        return lookup::Predicado(operador, valor);
+    }
+
+protected:
+    PredicateLookup(Variant variant, QWidget *parent);
+    QVariant openLookup(const QString &sql, int resultField, int defaultField, int defaultOperator,
+                        pgStyle style, const QString &orderField);
+    void formShow() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    QToolButton *searchButton() const { return m_searchButton; }
+
+private:
+    void hideRowIdColumns();
+    CaseOption caseOption() const;
+
+    Variant m_variant;
+    QToolButton *m_searchButton = nullptr;
+    int m_tag = 0;
+};
+
+} // namespace velto::lookup::Internal

@@ -1,0 +1,269 @@
+// The lookups with predicate (variants 2 and 5) driven with real keys on both backends.
+#include "LookupFixture.h"
+
+#include "db/DbError.h"
+#include "db/Query.h"
+#include "lookup/C_PesquisaGlobal2.h"
+#include "lookup/C_PesquisaGlobal5.h"
+#include "printing/DBGrid.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QToolButton>
+
+using namespace velto;
+using namespace lookuptest;
+using lookup::TF_PesquisaGlobal2;
+using lookup::TF_PesquisaGlobal5;
+
+namespace {
+const QString kStatement = QStringLiteral("select codigo \"Romaneio\", nome \"Nome\" from romaneio");
+
+// The WHERE line with its literal replaced by a mark, or "" when the line does not hold
+// exactly one well-formed literal.
+QString withoutLiteral(const QString &line)
+{
+    const qsizetype open = line.indexOf(u'\'');
+    if (open < 0)
+        return {};
+    qsizetype i = open + 1;
+    while (i < line.size()) {
+        if (line[i] == u'\'') {
+            if (i + 1 < line.size() && line[i + 1] == u'\'') {
+                i += 2;
+                continue;
+            }
+            break;
+        }
+        ++i;
+    }
+    if (i >= line.size())
+        return {};
+    const QString rest = line.mid(i + 1);
+    if (rest.contains(u'\''))
+        return {};
+    return line.left(open) + QStringLiteral("<literal>") + rest;
+}
+} // namespace
+
+class TstLookupPredicate : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<Fixture> fixture;
+
+private slots:
+    void cleanup()
+    {
+        frame::Application::instance().setModalScript({});
+        frame::Application::instance().setMessageScript({});
+        fixture.reset();
+    }
+
+    // Typed text never changes the statement: only the literal differs, and it runs.
+    void searchTextIsALiteral_data()
+    {
+        QTest::addColumn<Dialect>("dialect");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<int>>("codes");
+        const struct {
+            const char *name;
+            const char *text;
+            QList<int> codes;
+        } cases[] = {
+            {"quote", "o'b", {103}},
+            {"closing-quote", "' or '1'='1", {}},
+            {"percent", "100%", {104}},
+            {"underscore-wildcard", "a_b", {105, 106}},
+            {"comment-open", "/*", {107}},
+            {"comment-close-and-line", "*/ --", {107}},
+            {"semicolon", "; drop", {108}},
+            {"colon-parameter", ":nome", {111}},
+            {"accents", "gião", {109}},
+            {"cyrillic", "моск", {110}},
+            {"blank-only", "   ", {101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111}},
+        };
+        for (const auto &c : cases) {
+            QTest::newRow(QByteArray("sqlite-") + c.name) << Dialect::SQLite << QString::fromUtf8(c.text) << c.codes;
+            QTest::newRow(QByteArray("postgres-") + c.name) << Dialect::PostgreSQL << QString::fromUtf8(c.text) << c.codes;
+        }
+    }
+    void searchTextIsALiteral()
+    {
+        QFETCH(Dialect, dialect);
+        QFETCH(QString, text);
+        QFETCH(QList<int>, codes);
+        if (dialect == Dialect::PostgreSQL && !test::postgresAvailable())
+            QSKIP("no PostgreSQL server (VELTO_PG_CONNINFO)");
+        fixture = std::make_unique<Fixture>(dialect);
+        TF_PesquisaGlobal2 form;
+        ModalRun run;
+        QStringList benign;
+        QStringList sent;
+        QList<int> found;
+        bool active = false;
+        scriptModal(run, [&](QDialog *) {
+            QCOMPARE(QApplication::focusWidget(), form.Word_Search);
+            QTest::keyClicks(form.Word_Search, QStringLiteral("zz"));
+            QTest::keyClick(form.Word_Search, Qt::Key_Return);
+            benign = form.Query->sql();
+            form.Word_Search->setFocus();
+            form.Word_Search->setText(text);
+            QTest::keyClick(form.Word_Search, Qt::Key_Return);
+            sent = form.Query->sql();
+            active = form.Query->active();
+            for (qsizetype row = 0; form.Query->fetchTo(row); ++row)
+                found << form.Query->valueAt(row, 0).toInt();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        });
+        // Column 2 ("Nome"), operator 1 ("Contendo" in this variant).
+        QVERIFY(form.Open(kStatement, 1, 2, 1, lookup::pgWordSearch).isNull());
+        QVERIFY(active);
+        QCOMPARE(sent.size(), benign.size());
+        for (qsizetype i = 0; i < sent.size(); ++i) {
+            if (i == 4)
+                QCOMPARE(withoutLiteral(sent[i]), withoutLiteral(benign[i]));
+            else
+                QCOMPARE(sent[i], benign[i]);
+        }
+        QCOMPARE(withoutLiteral(sent[4]), QStringLiteral("WHERE Upper(\"Nome\") LIKE <literal> "));
+        std::sort(found.begin(), found.end());
+        QCOMPARE(found, codes);
+    }
+
+    // R206's call: result 1, search column 1, operator 1 ("Iniciado"), word search.
+    void loadListLookup_data() { test::addBackendRows(); }
+    void loadListLookup()
+    {
+        VELTO_FETCH_DIALECT(dialect);
+        fixture = std::make_unique<Fixture>(dialect);
+        TF_PesquisaGlobal5 form;
+        ModalRun run;
+        QStringList sentAtOpen;
+        scriptModal(run, [&](QDialog *) {
+            sentAtOpen = form.Query->sql();
+            QCOMPARE(QApplication::focusWidget(), form.Word_Search);
+            QVERIFY(!form.B_Localiza->isEnabled());
+            QTest::keyClicks(form.Word_Search, QStringLiteral("10"));
+            QVERIFY(form.B_Localiza->isEnabled());
+            QTest::keyClick(form.Word_Search, Qt::Key_Return);   // 11 rows start with 10 or 11: stays open
+            QCOMPARE(form.DBGrid1->model()->rowCount(), 9);
+            QCOMPARE(QApplication::focusWidget(), form.DBGrid1);
+            form.Word_Search->setFocus();
+            QTest::keyClicks(form.Word_Search, QStringLiteral("7"));
+            QTest::keyClick(form.Word_Search, Qt::Key_Return);   // one row: confirmed at once
+        });
+        const QVariant result = form.Open(kStatement, 1, 1, 1, lookup::pgWordSearch, {});
+        QCOMPARE(result.toInt(), 107);
+        QVERIFY(!run.leftOpen);
+        QCOMPARE(sentAtOpen, (QStringList{"SELECT * FROM (", kStatement, ")", "/* Clausula WHERE */",
+                                          "/* Clausula ORDER BY */"}));
+        QCOMPARE(form.Query->sql().at(4), QStringLiteral("WHERE Upper(\"Romaneio\") LIKE '107%' "));
+        QVERIFY(!form.Query->active());
+        QCOMPARE(form.Word_Search->text(), QStringLiteral("107"));   // offered again next time
+    }
+
+    void rowIdAndOrdering_data() { test::addBackendRows(); }
+    void rowIdAndOrdering()
+    {
+        VELTO_FETCH_DIALECT(dialect);
+        fixture = std::make_unique<Fixture>(dialect);
+        TF_PesquisaGlobal5 form;
+        const QString sql = QStringLiteral("select codigo \"ROWID\", codigo \"Romaneio\", nome \"Nome\" from romaneio");
+        ModalRun run;
+        QStringList items;
+        QString selected;
+        bool rowIdHidden = false;
+        QStringList afterSort;
+        int firstAfterSort = 0;
+        scriptModal(run, [&](QDialog *) {
+            for (int i = 0; i < form.ComboBox1->count(); ++i)
+                items << form.ComboBox1->itemText(i);
+            selected = form.ComboBox1->currentText();
+            rowIdHidden = form.DBGrid1->isColumnHidden(0) && !form.DBGrid1->isColumnHidden(1);
+            QCOMPARE(form.Query->valueAt(0, 2).toString(), QStringLiteral("/* x */ -- y"));   // ordered by "Nome"
+            clickTitle(form.DBGrid1, form.DBGrid1->horizontalHeader(), 1);
+            afterSort = form.Query->sql();
+            firstAfterSort = form.Query->valueAt(0, 1).toInt();
+            rowIdHidden = rowIdHidden && form.DBGrid1->isColumnHidden(0);
+            form.DBGrid1->setFocus();
+            QTest::keyClick(form.DBGrid1, Qt::Key_Return);
+        });
+        QCOMPARE(form.Open(sql, 3, 3, 3, lookup::pgWordSearch, QStringLiteral(" Nome ")).toString(),
+                 QStringLiteral("Sul"));
+        QCOMPARE(items, (QStringList{"Romaneio", "Nome"}));
+        QCOMPARE(selected, QStringLiteral("Nome"));
+        QVERIFY(rowIdHidden);
+        QCOMPARE(afterSort.mid(3), (QStringList{"/* Clausula WHERE */", "/* Clausula ORDER BY */", "ORDER BY \"Romaneio\""}));
+        QCOMPARE(firstAfterSort, 101);
+
+        // The ROWID column as default search column: none is selected after its removal.
+        scriptModal(run, [&](QDialog *) {
+            selected = form.ComboBox1->currentText();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        });
+        QVERIFY(form.Open(sql, 1, 1, 1, lookup::pgWordSearch).isNull());
+        QVERIFY(selected.isEmpty());
+    }
+
+    void singleStyle_data() { test::addBackendRows(); }
+    void singleStyle()
+    {
+        VELTO_FETCH_DIALECT(dialect);
+        fixture = std::make_unique<Fixture>(dialect);
+        TF_PesquisaGlobal5 form;
+        ModalRun run;
+        scriptModal(run, [&](QDialog *) {
+            QVERIFY(!form.Panel1->isVisible());
+            QVERIFY(!form.Pesquisar1->isEnabled());
+            QCOMPARE(QApplication::focusWidget(), form.DBGrid1);
+            QTest::keyClick(form.DBGrid1, Qt::Key_F3);
+            QCOMPARE(form.Query->sql().size(), 5);   // no search ran
+            QTest::keyClick(form.DBGrid1, Qt::Key_Down);
+            QTest::keyClick(form.DBGrid1, Qt::Key_Return);
+        });
+        QCOMPARE(form.Open(kStatement, 2, 1, 1, lookup::pgSingle).toString(), QStringLiteral("Norte"));
+
+        scriptModal(run, [&](QDialog *) { QTest::keyClick(form.DBGrid1, Qt::Key_Escape); });
+        QVERIFY(form.Open(kStatement, 2, 1, 1, lookup::pgSingle).isNull());
+    }
+
+    void variantTwoShowsRows_data() { test::addBackendRows(); }
+    void variantTwoShowsRows()
+    {
+        VELTO_FETCH_DIALECT(dialect);
+        fixture = std::make_unique<Fixture>(dialect);
+        TF_PesquisaGlobal2 form;
+        ModalRun run;
+        int rows = -1;
+        scriptModal(run, [&](QDialog *) {
+            form.RadioIdentico->click();
+            form.ComboBox2->setCurrentIndex(3);   // "="
+            form.Word_Search->setFocus();
+            QTest::keyClicks(form.Word_Search, QStringLiteral("Sul"));
+            QTest::keyClick(form.Word_Search, Qt::Key_Return);   // one row, still shown
+            rows = form.DBGrid1->model()->rowCount();
+            QVERIFY(form.isVisible());
+            doubleClickCell(form.DBGrid1, 0, 0);
+        });
+        QCOMPARE(form.Open(kStatement, 1, 2, 1, lookup::pgWordSearch).toInt(), 101);
+        QCOMPARE(rows, 1);
+        QCOMPARE(form.Query->sql().at(4), QStringLiteral("WHERE \"Nome\" = 'Sul' "));
+    }
+
+    void statementThatFailsLeavesOpen_data() { test::addBackendRows(); }
+    void statementThatFailsLeavesOpen()
+    {
+        VELTO_FETCH_DIALECT(dialect);
+        fixture = std::make_unique<Fixture>(dialect);
+        TF_PesquisaGlobal5 form;
+        ModalRun run;
+        scriptModal(run, {});
+        QVERIFY_THROWS_EXCEPTION(db::DbError, form.Open(QStringLiteral("select nada from tabela_que_nao_existe"), 1, 1, 1,
+                                                        lookup::pgWordSearch));
+        QCOMPARE(run.runs, 0);   // never shown
+    }
+};
+
+QTEST_MAIN(TstLookupPredicate)
+#include "tst_lookup_predicate.moc"

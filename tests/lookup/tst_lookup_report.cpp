@@ -1,0 +1,178 @@
+// The multi-select report lookup on both backends: marks, flag filter, results, failures.
+#include "LookupFixture.h"
+
+#include "db/Query.h"
+#include "lookup/C_PesquisaGlobal5Report.h"
+#include "lookup/ReportGridModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QToolButton>
+
+using namespace velto;
+using namespace lookuptest;
+using lookup::TF_PesquisaGlobal5Report;
+
+class TstLookupReport : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<Fixture> fixture;
+    QList<frame::MessageRequest> messages;
+
+private slots:
+    void init()
+    {
+        messages.clear();
+        frame::Application::instance().setMessageScript([this](const frame::MessageRequest &m) {
+            messages << m;
+            return QMessageBox::Ok;
+        });
+    }
+    void cleanup()
+    {
+        frame::Application::instance().setModalScript({});
+        frame::Application::instance().setMessageScript({});
+        fixture.reset();
+    }
+
+    void multipleSelection_data() { test::addBackendRows(); }
+    void multipleSelection()
+    {
+        VELTO_FETCH_DIALECT(dialect);
+        fixture = std::make_unique<Fixture>(dialect);
+        TF_PesquisaGlobal5Report form;
+        QAbstractItemModelTester tester(form.gridModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        form.parametrosPesquisa.Sql =
+            QStringLiteral("select sel \"SEL\", codigo \"Codigo\", nome \"Nome\", ativo \"ATIVO\" from romaneio order by codigo");
+        form.parametrosPesquisa.utilizaMultiplasSelecao = true;
+        form.parametrosPesquisa.ResultField = 1;
+        ModalRun run;
+        QStringList sent;
+        int rows = -1;
+        QStringList search;
+        bool layout = false;
+        scriptModal(run, [&](QDialog *) {
+            sent = form.Query->sql();
+            rows = form.cxGrid1->model()->rowCount();
+            for (int i = 0; i < form.ComboBox1->count(); ++i)
+                search << form.ComboBox1->itemText(i);
+            layout = form.pnlAtivo->isVisible() && form.pnlMultiplasSelecao->isVisible()
+                && !form.cxGrid1->isColumnHidden(0) && !form.cxGrid1->isColumnHidden(1)
+                && !form.cxGrid1->isColumnHidden(2) && form.cxGrid1->isColumnHidden(3)
+                && form.cxGrid1->isColumnHidden(10);
+            // Colours: the focused row, an active row, an inactive one (O'Brien, third row).
+            QCOMPARE(form.cellColours(0).background, QColor(10, 36, 106));
+            QCOMPARE(form.cellColours(0).text, QColor(Qt::white));
+            QCOMPARE(form.cellColours(1).text, QColor(Qt::black));
+            form.chkInativos->click();   // both states: every row
+            QCOMPARE(form.Query->sql().last(), QString());
+            QCOMPARE(form.cellColours(2).text, QColor(Qt::red));
+            form.b_SelecionarTodos->click();
+            form.b_InverterSelecao->click();   // none marked
+            // Mark the rows of 102 and 104 by their check boxes.
+            for (int row : {1, 3}) {
+                const QModelIndex cell = form.cxGrid1->model()->index(row, 0);
+                QVERIFY(form.cxGrid1->model()->setData(cell, Qt::Checked, Qt::CheckStateRole));
+            }
+            form.cxGrid1->setFocus();
+            QTest::keyClick(form.cxGrid1, Qt::Key_Return);   // confirms with the marks as they are
+        });
+        const std::optional<QStringList> result = form.Open();
+        QVERIFY(result.has_value());
+        QCOMPARE(*result, (QStringList{"102", "104"}));
+        QCOMPARE(rows, 9);   // only active rows at show
+        QCOMPARE(search, (QStringList{"Codigo", "Nome"}));
+        QVERIFY(layout);
+        QCOMPARE(sent, (QStringList{"SELECT T.*  FROM (", form.parametrosPesquisa.Sql.isEmpty() ? sent.value(1) : QString(),
+                                    ") T ", "/* Clausula WHERE */", "WHERE Upper(\"Nome\") LIKE '%%' ",
+                                    "/* Clausula ORDER BY */", " AND ATIVO = 1 "}));
+        QVERIFY(form.parametrosPesquisa.Sql.isEmpty());   // back to the defaults
+        QCOMPARE(form.parametrosPesquisa.DefaultOperator, 3);
+        // The marks never reached the database.
+        QCOMPARE(fixture->host->column("select count(*) from romaneio where sel <> 0"), QStringList{"0"});
+        QVERIFY(messages.isEmpty());
+    }
+
+    void neitherStateChecked_data() { test::addBackendRows(); }
+    void neitherStateChecked()
+    {
+        VELTO_FETCH_DIALECT(dialect);
+        fixture = std::make_unique<Fixture>(dialect);
+        TF_PesquisaGlobal5Report form;
+        form.parametrosPesquisa.Sql = QStringLiteral("select codigo \"Codigo\", nome \"Nome\", ativo \"ATIVO\" from romaneio");
+        ModalRun run;
+        QStringList before;
+        scriptModal(run, [&](QDialog *) {
+            before = form.Query->sql();
+            form.chkAtivos->click();   // neither checked now
+            QCOMPARE(form.Query->sql(), before);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        });
+        QVERIFY(!form.Open().has_value());
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].text, QStringLiteral("Informe uma das situações, \"Ativo\" ou \"Inativo\" !"));
+        QCOMPARE(messages[0].icon, QMessageBox::Information);
+        QVERIFY(form.parametrosPesquisa.Sql.isEmpty());
+    }
+
+    void singleRowConfirmsAtShow_data() { test::addBackendRows(); }
+    void singleRowConfirmsAtShow()
+    {
+        VELTO_FETCH_DIALECT(dialect);
+        fixture = std::make_unique<Fixture>(dialect);
+        TF_PesquisaGlobal5Report form;
+        form.parametrosPesquisa.Sql = QStringLiteral("select codigo \"Codigo\", nome \"Nome\" from romaneio where codigo = 109");
+        ModalRun run;
+        scriptModal(run, {});
+        const auto result = form.Open();
+        QVERIFY(run.closedByItself);
+        QVERIFY(result.has_value());
+        QCOMPARE(*result, (QStringList{"109", "Região Sudeste"}));
+    }
+
+    void failuresReturnNothing_data()
+    {
+        QTest::addColumn<Dialect>("dialect");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("multi");
+        const QString twelve = QStringLiteral(
+            "select 0 \"SEL\", 1 c1, 2 c2, 3 c3, 4 c4, 5 c5, 6 c6, 7 c7, 8 c8, 9 c9, 10 c10, 11 c11 from romaneio");
+        const QString eleven = QStringLiteral(
+            "select 1 c1, 2 c2, 3 c3, 4 c4, 5 c5, 6 c6, 7 c7, 8 c8, 9 c9, 10 c10, 11 c11 from romaneio");
+        const QString noFlag = QStringLiteral("select codigo \"Codigo\", nome \"INATIVO_NOME\" from romaneio");
+        const QString broken = QStringLiteral("select nada from tabela_que_nao_existe");
+        for (Dialect d : {Dialect::SQLite, Dialect::PostgreSQL}) {
+            const QByteArray p = d == Dialect::SQLite ? "sqlite-" : "postgres-";
+            QTest::newRow(p + "twelve-with-sel") << d << twelve << true;
+            QTest::newRow(p + "eleven-without-sel") << d << eleven << false;
+            QTest::newRow(p + "ativo-rule-without-column") << d << noFlag << false;
+            QTest::newRow(p + "statement-fails") << d << broken << false;
+        }
+    }
+    void failuresReturnNothing()
+    {
+        QFETCH(Dialect, dialect);
+        QFETCH(QString, sql);
+        QFETCH(bool, multi);
+        if (dialect == Dialect::PostgreSQL && !test::postgresAvailable())
+            QSKIP("no PostgreSQL server (VELTO_PG_CONNINFO)");
+        fixture = std::make_unique<Fixture>(dialect);
+        TF_PesquisaGlobal5Report form;
+        form.parametrosPesquisa.Sql = sql;
+        form.parametrosPesquisa.utilizaMultiplasSelecao = multi;
+        ModalRun run;
+        scriptModal(run, {});
+        QVERIFY(!form.Open().has_value());
+        QVERIFY(messages.isEmpty());
+        QVERIFY(!form.isVisible());
+        QVERIFY(form.parametrosPesquisa.Sql.isEmpty());
+        QVERIFY(!form.Query->active());
+    }
+};
+
+QTEST_MAIN(TstLookupReport)
+#include "tst_lookup_report.moc"
