@@ -1,4 +1,5 @@
 #include "U_Erro.h"
+#include "frame/Fonts.h"
 
 #include "db/DbError.h"
 #include "db/Query.h"
@@ -30,7 +31,8 @@ TF_Erro::AccountingCycle &cycleSlot()
 
 QFont msSansSerif(bool bold = false)
 {
-    QFont font(QStringLiteral("MS Sans Serif"));
+    QFont font;
+    font.setFamilies(velto::frame::fontFamilies({"MS Sans Serif", "Liberation Sans"}));
     font.setPointSize(8);
     font.setBold(bold);
     return font;

@@ -1,4 +1,5 @@
 #include "C_PesquisaGlobal.h"
+#include "frame/Fonts.h"
 
 #include "db/DbError.h"
 #include "db/Query.h"
@@ -22,7 +23,7 @@ namespace {
 QFont modeFont()
 {
     QFont font;
-    font.setFamilies({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif")});
+    font.setFamilies(velto::frame::fontFamilies({"Times New Roman", "Liberation Serif"}));
     font.setItalic(true);
     font.setPixelSize(11);
     return font;

@@ -1,4 +1,5 @@
 #include "C_PesquisaGlobal5Report.h"
+#include "frame/Fonts.h"
 
 #include "ReportGridModel.h"
 #include "db/DbError.h"
@@ -57,7 +58,7 @@ private:
 QFont radioFont()
 {
     QFont font;
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans")});
+    font.setFamilies(velto::frame::fontFamilies({"Tahoma", "Liberation Sans"}));
     font.setPixelSize(9);
     font.setBold(true);
     return font;

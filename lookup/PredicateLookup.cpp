@@ -1,4 +1,5 @@
 #include "PredicateLookup.h"
+#include "frame/Fonts.h"
 
 #include "db/Query.h"
 #include "frame/Application.h"
@@ -20,7 +21,7 @@ namespace {
 QFont radioFont()
 {
     QFont font;
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans")});
+    font.setFamilies(velto::frame::fontFamilies({"Tahoma", "Liberation Sans"}));
     font.setPixelSize(9);
     font.setBold(true);
     return font;

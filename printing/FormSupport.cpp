@@ -1,4 +1,5 @@
 #include "FormSupport.h"
+#include "frame/Fonts.h"
 
 #include "DBGrid.h"
 #include "frame/Application.h"
@@ -29,7 +30,7 @@ QPalette whitePalette(QPalette palette)
 QFont formFont()
 {
     QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    font.setFamilies(velto::frame::fontFamilies({"MS Sans Serif", "Liberation Sans", "Arial"}));
     font.setPixelSize(11);
     return font;
 }
