@@ -2,7 +2,7 @@
 
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcBankSlip, "velto.bankslip")
+Q_LOGGING_CATEGORY(lcBankSlip, "velto.bankslip", QtWarningMsg)
 
 namespace velto::bankslip {
 

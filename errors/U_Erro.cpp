@@ -16,7 +16,7 @@
 #include <QStyle>
 #include <QToolButton>
 
-Q_LOGGING_CATEGORY(lcErro, "velto.errors")
+Q_LOGGING_CATEGORY(lcErro, "velto.errors", QtWarningMsg)
 
 namespace velto::errors {
 

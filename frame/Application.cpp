@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 
-Q_LOGGING_CATEGORY(lcApplication, "velto.frame.application")
+Q_LOGGING_CATEGORY(lcApplication, "velto.frame.application", QtWarningMsg)
 
 namespace velto::frame {
 

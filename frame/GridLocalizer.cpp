@@ -6,7 +6,7 @@
 #include <QLoggingCategory>
 #include <QSettings>
 
-Q_LOGGING_CATEGORY(lcLocalizer, "velto.frame.localizer")
+Q_LOGGING_CATEGORY(lcLocalizer, "velto.frame.localizer", QtWarningMsg)
 
 namespace velto::frame {
 

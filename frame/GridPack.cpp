@@ -4,7 +4,7 @@
 
 #include <vector>
 
-Q_LOGGING_CATEGORY(lcGridPack, "velto.frame.gridpack")
+Q_LOGGING_CATEGORY(lcGridPack, "velto.frame.gridpack", QtWarningMsg)
 
 namespace velto::frame::GridPack {
 

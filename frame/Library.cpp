@@ -23,7 +23,7 @@
 #include <cmath>
 #include <stdexcept>
 
-Q_LOGGING_CATEGORY(lcLibrary, "velto.frame.library", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcLibrary, "velto.frame.library", QtWarningMsg)
 
 namespace velto::frame {
 

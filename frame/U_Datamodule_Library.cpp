@@ -10,7 +10,7 @@
 #include <QLoggingCategory>
 #include <QSettings>
 
-Q_LOGGING_CATEGORY(lcDataModule, "velto.frame.datamodule")
+Q_LOGGING_CATEGORY(lcDataModule, "velto.frame.datamodule", QtWarningMsg)
 
 namespace velto::frame {
 

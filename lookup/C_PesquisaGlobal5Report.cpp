@@ -25,7 +25,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-Q_LOGGING_CATEGORY(lcReportLookup, "velto.lookup.report")
+Q_LOGGING_CATEGORY(lcReportLookup, "velto.lookup.report", QtWarningMsg)
 
 namespace velto::lookup {
 

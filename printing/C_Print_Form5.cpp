@@ -12,7 +12,7 @@
 #include <QShowEvent>
 #include <QToolButton>
 
-Q_LOGGING_CATEGORY(lcPrintForm, "velto.printing.printform")
+Q_LOGGING_CATEGORY(lcPrintForm, "velto.printing.printform", QtWarningMsg)
 
 namespace velto::printing {
 

@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-Q_LOGGING_CATEGORY(lcQueryModel, "velto.printing.querymodel")
+Q_LOGGING_CATEGORY(lcQueryModel, "velto.printing.querymodel", QtWarningMsg)
 
 namespace velto::printing {
 

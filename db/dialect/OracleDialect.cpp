@@ -11,7 +11,7 @@
 #include <map>
 #include <set>
 
-Q_LOGGING_CATEGORY(lcDialect, "velto.db.dialect")
+Q_LOGGING_CATEGORY(lcDialect, "velto.db.dialect", QtWarningMsg)
 
 namespace velto::db {
 
