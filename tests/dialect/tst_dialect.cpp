@@ -6,7 +6,7 @@
 #include "db/dialect/SqliteFunctions.h"
 #include "support/TestBackends.h"
 
-#include "R206DataQuery.h"
+#include "support/R206DataQuery.h"
 
 #include <QTest>
 
