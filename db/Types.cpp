@@ -52,6 +52,15 @@ QDateTime fromDays(double days)
     return QDateTime(kEpoch.addDays(qint64(whole)), QTime::fromMSecsSinceStartOfDay(int(ms)));
 }
 
+QDate dateFromDays(double days)
+{
+    // The same day fromDays gives: the whole part counts days, the time rounds to the ms.
+    double whole = std::trunc(days);
+    if (std::llround(std::fabs(days - whole) * double(kMsPerDay)) >= kMsPerDay)
+        whole += days < 0 ? -1 : 1;
+    return kEpoch.addDays(qint64(whole));
+}
+
 QString formatDate(const QDate &date)
 {
     return date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy")) : QString();

@@ -28,6 +28,9 @@ QString fieldTypeName(FieldType type);
 double toDays(const QDateTime &value);
 double toDays(const QDate &value);
 QDateTime fromDays(double days);
+// The calendar day of a day count, without building a local date-time (which asks the
+// system's time zone and is slow in tight loops).
+QDate dateFromDays(double days);
 
 // The library's short date format "dd/mm/yyyy" and its date-time form; a date-time whose
 // time is midnight shows as a date only.

@@ -3,6 +3,10 @@
 #include "../Types.h"
 
 #include <QDateTime>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
 #include <QString>
 
 #include <sqlite3.h>
@@ -293,6 +297,14 @@ bool parseOracleDate(const QString &text, const QString &format, QDateTime *resu
 
 namespace {
 
+// A date-time taken apart only for its fields: built in UTC so that no time zone is consulted
+// for every row a statement formats.
+QDateTime naiveFromDays(double days)
+{
+    const qint64 ms = std::llround(std::fabs(days - std::trunc(days)) * 86400000.0) % 86400000;
+    return QDateTime(dateFromDays(days), QTime::fromMSecsSinceStartOfDay(int(ms)), Qt::UTC);
+}
+
 void oraSysdate(sqlite3_context *ctx, int, sqlite3_value **)
 {
     const QDateTime now = QDateTime::currentDateTime();
@@ -326,8 +338,7 @@ void oraTruncDate(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         sqlite3_result_null(ctx);
         return;
     }
-    const QDateTime dt = fromDays(sqlite3_value_double(argv[0]));
-    QDate d = dt.date();
+    QDate d = dateFromDays(sqlite3_value_double(argv[0]));
     if (argc > 1) {
         const QString f = argText(argv[1]).toUpper();
         if (f == QLatin1String("MM") || f == QLatin1String("MON") || f == QLatin1String("MONTH"))
@@ -345,11 +356,57 @@ void oraTruncDate(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 
 void oraToChar(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+    // Text and whole numbers read the same in both dialects: no conversion for the common case.
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL:
         sqlite3_result_null(ctx);
         return;
+    case SQLITE_TEXT:
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    case SQLITE_INTEGER: {
+        char buffer[32];
+        const int n = std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(sqlite3_value_int64(argv[0])));
+        sqlite3_result_text(ctx, buffer, n, SQLITE_TRANSIENT);
+        return;
     }
-    resultText(ctx, valueText(argv[0]));
+    default:
+        resultText(ctx, valueText(argv[0]));
+    }
+}
+
+// Oracle's format for a whole number and a format made only of 9s and 0s: a sign position,
+// then the digits, leading zeros from the first 0 of the format on, "#"s when too wide.
+// False when the format has anything else.
+bool formatDigitsOnly(qint64 value, const char *format, std::string *out)
+{
+    const std::size_t n = std::strlen(format);
+    if (n == 0 || n > 30)
+        return false;
+    std::size_t firstZero = n;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (format[i] == '0' && firstZero == n)
+            firstZero = i;
+        else if (format[i] != '0' && format[i] != '9')
+            return false;
+    }
+    const std::string digits = std::to_string(value < 0 ? -value : value);
+    if (digits.size() > n) {
+        out->assign(n + 1, '#');
+        return true;
+    }
+    std::string body(n, ' ');
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t fromRight = n - 1 - i;
+        if (fromRight < digits.size())
+            body[i] = digits[digits.size() - 1 - fromRight];
+        else if (i >= firstZero)
+            body[i] = '0';
+    }
+    *out = ' ' + body;
+    if (value < 0)
+        (*out)[out->find_first_not_of(' ') - 1] = '-';
+    return true;
 }
 
 void oraToCharNum(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -358,7 +415,17 @@ void oraToCharNum(sqlite3_context *ctx, int, sqlite3_value **argv)
         sqlite3_result_null(ctx);
         return;
     }
-    resultText(ctx, formatOracleNumber(sqlite3_value_double(argv[0]), argText(argv[1])));
+    // Whole numbers with a digits-only format (the loading number's '000000') are formatted
+    // without going through text conversions; everything else takes the general path.
+    const char *format = reinterpret_cast<const char *>(sqlite3_value_text(argv[1]));
+    const double value = sqlite3_value_double(argv[0]);
+    std::string fast;
+    if (format && value == std::trunc(value) && std::fabs(value) < 1e15
+        && formatDigitsOnly(qint64(value), format, &fast)) {
+        sqlite3_result_text(ctx, fast.data(), int(fast.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    resultText(ctx, formatOracleNumber(value, argText(argv[1])));
 }
 
 void oraToCharDate(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -371,7 +438,18 @@ void oraToCharDate(sqlite3_context *ctx, int, sqlite3_value **argv)
         resultText(ctx, argText(argv[0]));
         return;
     }
-    resultText(ctx, formatOracleDate(fromDays(sqlite3_value_double(argv[0])), argText(argv[1])));
+    // The session's date format, asked for on every row of a report: formatted directly.
+    const char *format = reinterpret_cast<const char *>(sqlite3_value_text(argv[1]));
+    if (format && (std::strcmp(format, "DD/MM/YYYY") == 0 || std::strcmp(format, "DD/MM/RRRR") == 0)) {
+        const QDate d = dateFromDays(sqlite3_value_double(argv[0]));
+        if (d.isValid() && d.year() > 0 && d.year() < 10000) {
+            char buffer[16];
+            const int n = std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d", d.day(), d.month(), d.year());
+            sqlite3_result_text(ctx, buffer, n, SQLITE_TRANSIENT);
+            return;
+        }
+    }
+    resultText(ctx, formatOracleDate(naiveFromDays(sqlite3_value_double(argv[0])), argText(argv[1])));
 }
 
 void oraToDate(sqlite3_context *ctx, int, sqlite3_value **argv)

@@ -246,13 +246,11 @@ private:
         switch (m_types[size_t(column)]) {
         case FieldType::Date:
         case FieldType::DateTime: {
-            QDateTime dt;
-            if (c.type == SQLITE_INTEGER)
-                dt = fromDays(double(c.i));
-            else if (c.type == SQLITE_FLOAT)
-                dt = fromDays(c.d);
-            else
-                dt = parseDateText(asText());
+            const bool number = c.type == SQLITE_INTEGER || c.type == SQLITE_FLOAT;
+            const double days = c.type == SQLITE_INTEGER ? double(c.i) : c.d;
+            if (number && m_types[size_t(column)] == FieldType::Date)
+                return dateFromDays(days);
+            const QDateTime dt = number ? fromDays(days) : parseDateText(asText());
             if (!dt.isValid())
                 return asText();
             if (m_types[size_t(column)] == FieldType::Date)

@@ -88,6 +88,7 @@ private slots:
         QFETCH(QDateTime, when);
         QCOMPARE(fromDays(days), when);
         QCOMPARE(toDays(when), days);
+        QCOMPARE(dateFromDays(days), when.date());
     }
 
     void dateTexts()

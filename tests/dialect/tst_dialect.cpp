@@ -505,6 +505,35 @@ private slots:
         QCOMPARE(formatOracleNumber(value, format), expected);
     }
 
+    // The SQL function has a shortcut for whole numbers and digits-only formats; it must agree
+    // with the general formatting everywhere.
+    void numberFormatShortcutAgrees()
+    {
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(":memory:", &db), SQLITE_OK);
+        registerSqliteDialectFunctions(db);
+        sqlite3_stmt *stmt = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(db, "select ORA_TO_CHAR_NUM(?1, ?2)", -1, &stmt, nullptr), SQLITE_OK);
+        const QStringList formats{"09", "000000", "99", "9990", "0", "9099", "999999"};
+        const QList<qint64> values{0, 5, -5, 42, -42, 123, 999999, 1000000, -1000000, 7, 90};
+        for (const QString &format : formats) {
+            for (qint64 v : values) {
+                sqlite3_reset(stmt);
+                sqlite3_bind_int64(stmt, 1, v);
+                const QByteArray f = format.toLatin1();
+                sqlite3_bind_text(stmt, 2, f.constData(), int(f.size()), SQLITE_TRANSIENT);
+                QCOMPARE(sqlite3_step(stmt), SQLITE_ROW);
+                const QString got = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+                QVERIFY2(got == formatOracleNumber(double(v), format),
+                         qPrintable(QStringLiteral("%1 with '%2': %3 against %4").arg(v).arg(format, got,
+                                                                                        formatOracleNumber(double(v), format))));
+            }
+        }
+        sqlite3_finalize(stmt);
+        unregisterSqliteDialectFunctions(db);
+        sqlite3_close(db);
+    }
+
     void dateFormat_data()
     {
         QTest::addColumn<QDateTime>("value");
