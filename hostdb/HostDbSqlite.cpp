@@ -114,6 +114,13 @@ void createSqlite(const QString &path)
     sqlite3 *db = openFile(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     Closer closer{db};
     attachSqlite(db, path);
+    // Write-ahead logging: a report window keeps a query open while the user works, and
+    // readers must not stop other workstations from writing. The mode stays with the files.
+    for (const QString &schema : schemaNames()) {
+        if (schema != QLatin1String("velto"))
+            sqliteExec(db, QStringLiteral("PRAGMA %1.journal_mode = WAL").arg(schema));
+    }
+    sqliteExec(db, QStringLiteral("PRAGMA main.journal_mode = WAL"));
     installSqlite(db);
 }
 

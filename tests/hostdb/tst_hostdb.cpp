@@ -101,6 +101,10 @@ private slots:
         velto::hostdb::createSqlite(path);   // a second start changes nothing
         sqlite3 *db = velto::hostdb::openSqlite(path);
         const auto counts = velto::test::sqliteRows(db, QLatin1String(kCounts));
+        // Readers (an open report query) must not block writers: every file logs ahead.
+        for (const char *schema : {"main", "velto_fis", "velto_ven", "velto_fin", "velto_pcp", "velto_mat"})
+            QCOMPARE(velto::test::sqliteRows(db, QStringLiteral("PRAGMA %1.journal_mode").arg(QLatin1String(schema))),
+                     QList<QStringList>{{QStringLiteral("wal")}});
         sqlite3_close_v2(db);
         QCOMPARE(counts.first().first(), QStringLiteral("4"));
         QCOMPARE(counts.first().at(1), QStringLiteral("9"));
