@@ -78,6 +78,13 @@ public:
         }
     }
 
+    // A slot for a handler without arguments that runs inside the guard, for connect().
+    template <typename T>
+    static auto guardedSlot(T *self, void (T::*handler)())
+    {
+        return [self, handler] { instance().guard(self, [&] { (self->*handler)(); }); };
+    }
+
     // --- message boxes and modal runs ----------------------------------------------------
     QMessageBox::StandardButton message(const MessageRequest &request);
     // Tests: answer message boxes without showing them. Empty function: real boxes.

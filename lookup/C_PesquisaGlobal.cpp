@@ -88,31 +88,21 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget *parent) : Internal::LookupDialog(p
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Pesquisar1 = PopupMenu1->addAction(QStringLiteral("&Pesquisar"));
-    Pesquisar1->setObjectName(QStringLiteral("Pesquisar1"));
-    Pesquisar1->setShortcut(QKeySequence(Qt::Key_F3));
+    Pesquisar1 = printing::addMenuItem(PopupMenu1, QStringLiteral("Pesquisar1"), QStringLiteral("&Pesquisar"), QKeySequence(Qt::Key_F3));
     N1 = PopupMenu1->addSeparator();
     N1->setObjectName(QStringLiteral("N1"));
-    OK1 = PopupMenu1->addAction(QStringLiteral("OK"));
-    OK1->setObjectName(QStringLiteral("OK1"));
-    OK1->setShortcut(QKeySequence(Qt::Key_Return));
-    Cancela1 = PopupMenu1->addAction(QStringLiteral("Cancela"));
-    Cancela1->setObjectName(QStringLiteral("Cancela1"));
-    Cancela1->setShortcut(QKeySequence(Qt::Key_Escape));
+    OK1 = printing::addMenuItem(PopupMenu1, QStringLiteral("OK1"), QStringLiteral("OK"), QKeySequence(Qt::Key_Return));
+    Cancela1 = printing::addMenuItem(PopupMenu1, QStringLiteral("Cancela1"), QStringLiteral("Cancela"), QKeySequence(Qt::Key_Escape));
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    Pesquisar2 = PopupMenu2->addAction(QStringLiteral("&Localizar"));
-    Pesquisar2->setObjectName(QStringLiteral("Pesquisar2"));
-    Pesquisar2->setShortcut(QKeySequence(Qt::Key_Return));
+    Pesquisar2 = printing::addMenuItem(PopupMenu2, QStringLiteral("Pesquisar2"), QStringLiteral("&Localizar"), QKeySequence(Qt::Key_Return));
     // The window carries no menu: the grid's keys act in the grid, the search panel's in the panel.
     printing::setPopupMenu(DBGrid1, PopupMenu1);
     printing::setPopupMenu(Panel1, PopupMenu2);
     installShortcutRule();
 
     auto &app = frame::Application::instance();
-    auto guarded = [this, &app](void (TF_PesquisaGlobal::*handler)()) {
-        return [this, &app, handler] { app.guard(this, [&] { (this->*handler)(); }); };
-    };
+    const auto guarded = [this](auto handler) { return frame::Application::guardedSlot(this, handler); };
     connect(B_OK, &QToolButton::clicked, this, guarded(&TF_PesquisaGlobal::B_OKClick));
     connect(B_Cancela, &QToolButton::clicked, this, guarded(&TF_PesquisaGlobal::B_CancelaClick));
     connect(B_Pesquisa, &QToolButton::clicked, this, guarded(&TF_PesquisaGlobal::B_PesquisaClick));

@@ -194,30 +194,20 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget *parent) : Internal::
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Pesquisar1 = PopupMenu1->addAction(QStringLiteral("&Localizar"));
-    Pesquisar1->setObjectName(QStringLiteral("Pesquisar1"));
-    Pesquisar1->setShortcut(QKeySequence(Qt::Key_F3));
+    Pesquisar1 = printing::addMenuItem(PopupMenu1, QStringLiteral("Pesquisar1"), QStringLiteral("&Localizar"), QKeySequence(Qt::Key_F3));
     N1 = PopupMenu1->addSeparator();
     N1->setObjectName(QStringLiteral("N1"));
-    OK1 = PopupMenu1->addAction(QStringLiteral("OK"));
-    OK1->setObjectName(QStringLiteral("OK1"));
-    OK1->setShortcut(QKeySequence(Qt::Key_Return));
-    Cancela1 = PopupMenu1->addAction(QStringLiteral("Cancela"));
-    Cancela1->setObjectName(QStringLiteral("Cancela1"));
-    Cancela1->setShortcut(QKeySequence(Qt::Key_Escape));
+    OK1 = printing::addMenuItem(PopupMenu1, QStringLiteral("OK1"), QStringLiteral("OK"), QKeySequence(Qt::Key_Return));
+    Cancela1 = printing::addMenuItem(PopupMenu1, QStringLiteral("Cancela1"), QStringLiteral("Cancela"), QKeySequence(Qt::Key_Escape));
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    Localizar1 = PopupMenu2->addAction(QStringLiteral("Localizar"));
-    Localizar1->setObjectName(QStringLiteral("Localizar1"));
-    Localizar1->setShortcut(QKeySequence(Qt::Key_Return));
+    Localizar1 = printing::addMenuItem(PopupMenu2, QStringLiteral("Localizar1"), QStringLiteral("Localizar"), QKeySequence(Qt::Key_Return));
     printing::setPopupMenu(this, PopupMenu1);
     printing::setPopupMenu(Word_Search, PopupMenu2);
     installShortcutRule();
 
     auto &app = frame::Application::instance();
-    auto guarded = [this, &app](void (TF_PesquisaGlobal5Report::*handler)()) {
-        return [this, &app, handler] { app.guard(this, [&] { (this->*handler)(); }); };
-    };
+    const auto guarded = [this](auto handler) { return frame::Application::guardedSlot(this, handler); };
     connect(B_OK, &QToolButton::clicked, this, guarded(&TF_PesquisaGlobal5Report::B_OKClick));
     connect(B_Cancela, &QToolButton::clicked, this, guarded(&TF_PesquisaGlobal5Report::B_CancelaClick));
     connect(B_Localiza, &QToolButton::clicked, this, guarded(&TF_PesquisaGlobal5Report::B_LocalizaClick));

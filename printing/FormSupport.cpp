@@ -164,6 +164,15 @@ bool KeyPreview::eventFilter(QObject *watched, QEvent *event)
     return consumed;
 }
 
+QAction *addMenuItem(QMenu *menu, const QString &name, const QString &caption, const QKeySequence &shortcut)
+{
+    QAction *item = menu->addAction(caption);
+    item->setObjectName(name);
+    if (!shortcut.isEmpty())
+        item->setShortcut(shortcut);
+    return item;
+}
+
 void setPopupMenu(QWidget *control, QMenu *menu)
 {
     control->setProperty(kPopupMenuProperty, QVariant::fromValue<QObject *>(menu));

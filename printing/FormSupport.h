@@ -91,6 +91,8 @@ private:
 // with that shortcut is triggered.
 void setPopupMenu(QWidget *control, QMenu *menu);
 QMenu *popupMenu(QWidget *control);
+// Adds a named item with its shortcut key to a context menu.
+QAction *addMenuItem(QMenu *menu, const QString &name, const QString &caption, const QKeySequence &shortcut = {});
 bool runPopupShortcut(QWidget *focus, QWidget *window, QKeyEvent *event);
 
 // What the Enter key meets.
