@@ -96,12 +96,8 @@ bool TF_Single_Form5::previewKey(QWidget *focus, QKeyEvent *event)
     // Shortcut keys of context-menu items come first, as the platform matches them on key down.
     if (runPopupShortcut(focus, this, event))
         return true;
-    QChar key;
-    if (isEnterKey(event))
-        key = QChar(13);
-    else if (event->text().size() == 1)
-        key = event->text().at(0);
-    else
+    QChar key = keyPressChar(event);
+    if (key.isNull())
         return false;
     FormKeyPress(focus, key);
     return key.isNull();

@@ -180,12 +180,8 @@ void TF_Print_Form5::keyPressEvent(QKeyEvent *event)
 
 bool TF_Print_Form5::previewKey(QWidget *focus, QKeyEvent *event)
 {
-    QChar key;
-    if (isEnterKey(event))
-        key = QChar(13);
-    else if (event->text().size() == 1)
-        key = event->text().at(0);
-    else
+    QChar key = keyPressChar(event);
+    if (key.isNull())
         return false;
     FormKeyPress(focus, key);
     return key.isNull();

@@ -241,6 +241,13 @@ bool isEnterKey(const QKeyEvent *event)
         && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
 }
 
+QChar keyPressChar(const QKeyEvent *event)
+{
+    if (isEnterKey(event))
+        return QChar(13);
+    return event->text().size() == 1 ? event->text().at(0) : QChar();
+}
+
 void stepGridColumn(QWidget *widget)
 {
     auto *grid = qobject_cast<TDBGrid *>(scrollAreaOf(widget));

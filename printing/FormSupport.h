@@ -100,6 +100,9 @@ enum class EnterTarget { DataGrid, MultiLineText, OtherGrid, Other };
 EnterTarget enterTarget(QWidget *focus);
 // Whether the key event is the Enter character (Return or keypad Enter, no Ctrl or Alt).
 bool isEnterKey(const QKeyEvent *event);
+// The character a key-press handler sees: carriage return for Enter, the typed character, or
+// a null character for keys that type nothing.
+QChar keyPressChar(const QKeyEvent *event);
 
 // Moves a data grid's selected column one to the right, wrapping to the first column.
 void stepGridColumn(QWidget *grid);
