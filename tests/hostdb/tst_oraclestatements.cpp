@@ -19,17 +19,6 @@ using velto::test::Kit;
 
 namespace {
 
-// Whether the layer already translates Oracle SQL (FROM DUAL is the simplest sign).
-bool translatorPresent()
-{
-    try {
-        const auto info = velto::db::translateOracle(QStringLiteral("SELECT 1 X FROM DUAL"), Dialect::SQLite);
-        return !info.statements.isEmpty() && !info.statements.first().contains(QLatin1String("DUAL"), Qt::CaseInsensitive);
-    } catch (...) {
-        return false;
-    }
-}
-
 struct Param {
     QString name;
     QVariant value;   // double: bound as float; QString: as text
@@ -213,12 +202,6 @@ class OracleStatementsTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        if (!translatorPresent())
-            QSKIP("the Oracle dialect translation of db/dialect is not in place yet");
-    }
-
     // The rows the report and the lookups rely on, checked on SQLite (and on PostgreSQL
     // through the comparison below).
     void sqliteRowsMakeSense()

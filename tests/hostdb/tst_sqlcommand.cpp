@@ -131,9 +131,6 @@ private slots:
     void oracleStatement()
     {
         VELTO_FETCH_DIALECT(dialect);
-        const Result probe = run(target(dialect) + QStringList{QStringLiteral("select 1 x from dual")});
-        if (probe.status != 0)
-            QSKIP("the Oracle dialect translation of db/dialect is not in place yet");
         const Result r = run(target(dialect) + QStringList{
             QStringLiteral("--param"), QStringLiteral("empresa=1"),
             QStringLiteral("select '('||to_char(codigo_empresa,'09')||') '||razao_social razao_social, "
