@@ -9,7 +9,6 @@
 #include "db/DbError.h"
 #include "db/Field.h"
 #include "db/Query.h"
-#include "db/dialect/OracleDialect.h"
 
 #include <QTest>
 
