@@ -52,7 +52,6 @@ class Connection
 public:
     virtual ~Connection() = default;
     virtual Dialect dialect() const = 0;
-    virtual bool owned() const = 0;
     // Runs the statement (already translated, placeholders in the backend's own form) and
     // returns its rows.
     virtual std::unique_ptr<Cursor> query(const QString &sql, const QVector<BoundValue> &params,

@@ -16,7 +16,6 @@ public:
     ~PgConnection() override;
 
     Dialect dialect() const override { return Dialect::PostgreSQL; }
-    bool owned() const override { return m_owned; }
     std::unique_ptr<Cursor> query(const QString &sql, const QVector<BoundValue> &params,
                                   const QHash<QString, FieldType> &typeHints) override;
     qint64 exec(const QString &sql, const QVector<BoundValue> &params) override;

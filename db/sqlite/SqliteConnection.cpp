@@ -143,7 +143,7 @@ public:
         }
         while (m_pos < row && !m_done)
             advance();
-        return row <= m_pos && !(m_done && row == m_pos && m_lost && row >= m_rows);
+        return row <= m_pos;
     }
     qsizetype fetchedCount() const override { return m_rows; }
     bool allFetched() const override { return m_done; }
