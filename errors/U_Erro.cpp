@@ -55,11 +55,19 @@ const TF_Erro::AccountingCycle &TF_Erro::accountingCycle()
     return cycleSlot();
 }
 
-TF_Erro::TF_Erro(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+TF_Erro::TF_Erro(QWidget *parent, frame::UiBuild build) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("F_Erro"));
     setWindowTitle(QStringLiteral("Mensagem"));
     setFixedSize(479, 208);
+    if (build == frame::UiBuild::Now)
+        ensureUi();
+}
+
+void TF_Erro::ensureUi()
+{
+    if (Memo1)
+        return;
     setFont(msSansSerif());
     // The stored artwork is not available: a plain white background stands in for it.
     setAutoFillBackground(true);
@@ -120,6 +128,14 @@ TF_Erro::TF_Erro(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWi
     Memo1->setFocus();
 }
 
+void TF_Erro::setVisible(bool visible)
+{
+    // Before Qt shows the children, so that controls built here appear with the window.
+    if (visible)
+        ensureUi();
+    QDialog::setVisible(visible);
+}
+
 void TF_Erro::showEvent(QShowEvent *event)
 {
     // Centred on the screen, as stored.
@@ -157,6 +173,7 @@ void TF_Erro::TranslateMessage(const QString &message)
         qCWarning(lcErro) << "error message translation failed:" << e.what();
         shown = message;
     }
+    ensureUi();
     Memo1->setPlainText(crlf(shown).replace(QLatin1String("\r\n"), QLatin1String("\n")));
     frame::Application::instance().execModal(this);
 }
@@ -168,7 +185,7 @@ void TF_Erro::SpeedButton1Click()
 
 QString TF_Erro::memoText() const
 {
-    return crlf(Memo1->toPlainText());
+    return Memo1 ? crlf(Memo1->toPlainText()) : QString();
 }
 
 QString TF_Erro::technicalInformation(const QString &memoText, const QString &rawMessage)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "frame/Application.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -20,7 +22,11 @@ class TF_Erro : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TF_Erro(QWidget *parent = nullptr);
+    explicit TF_Erro(QWidget *parent = nullptr, frame::UiBuild build = frame::UiBuild::Now);
+
+    // Builds the controls, once (see frame::UiBuild); showing and translating call it first.
+    void ensureUi();
+    void setVisible(bool visible) override;
 
     // The exception handler of the library's application object. Messages carrying
     // "CTB_ONLINE" run the accounting cycle instead of the dialog. Returns when the dialog

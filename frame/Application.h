@@ -29,6 +29,11 @@ struct MessageRequest {
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
 };
 
+// When a window builds its controls: at once, or the first time it is used. The hidden
+// single instances that start-up creates build theirs on first use, which keeps loading the
+// library cheap; every way of using such a window builds them first.
+enum class UiBuild { Now, OnFirstUse };
+
 // The library's application object: owns the windows it creates, holds the unhandled-
 // exception handler, and is the one seam through which message boxes and modal runs go.
 class Application : public QObject

@@ -112,7 +112,7 @@ void startUp()
     //    F_PesquisaGlobal, F_PesquisaGlobal2, F_PesquisaGlobal5, F_PesquisaGlobal5Report,
     //    then F_Erro.
     lookup::createSingletons();
-    errors::F_Erro = new errors::TF_Erro;
+    errors::F_Erro = new errors::TF_Erro(nullptr, UiBuild::OnFirstUse);
     Application::instance().adopt(errors::F_Erro);
     // 3. The data module; its creation handler loads the grid translations.
     DataModule_Library = new TDataModule_Library(&Application::instance());

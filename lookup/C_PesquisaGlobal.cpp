@@ -41,12 +41,20 @@ QRadioButton *makeMode(QWidget *parent, const char *name, const QString &caption
 }
 } // namespace
 
-TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget *parent) : Internal::LookupDialog(parent)
+TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget *parent, frame::UiBuild build) : Internal::LookupDialog(parent)
 {
     setObjectName(QStringLiteral("F_PesquisaGlobal"));
     setWindowTitle(QStringLiteral("Pesquisa "));
     resize(426, 336);
+    // The caller writes its statement into Query before Open, so Query exists from the start.
+    Query = new db::Query(QStringLiteral("Data_Base"), this);
+    Query->setObjectName(QStringLiteral("Query"));
+    if (build == frame::UiBuild::Now)
+        ensureUi();
+}
 
+void TF_PesquisaGlobal::buildUi()
+{
     Panel_ToolBar = new printing::ToolBarPanel(this);
     B_OK = printing::makeSpeedButton(Panel_ToolBar, QStringLiteral("B_OK"), QStringLiteral("&OK"), {}, 76, 26);
     B_Cancela = printing::makeSpeedButton(Panel_ToolBar, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), {}, 76, 26);
@@ -73,8 +81,6 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget *parent) : Internal::LookupDialog(p
     B_Pesquisa->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     B_Pesquisa->move(319, 39);
 
-    Query = new db::Query(QStringLiteral("Data_Base"), this);
-    Query->setObjectName(QStringLiteral("Query"));
     DBGrid1 = new printing::TDBGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setDataSet(Query);

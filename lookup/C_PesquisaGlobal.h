@@ -4,6 +4,7 @@
 // word search bound as the statement's parameter "WordSearch" and a title-click sort.
 
 #include "LookupSupport.h"
+#include "frame/Application.h"
 
 #include <QPointer>
 #include <QVariant>
@@ -31,7 +32,7 @@ class TF_PesquisaGlobal : public Internal::LookupDialog
 {
     Q_OBJECT
 public:
-    explicit TF_PesquisaGlobal(QWidget *parent = nullptr);
+    explicit TF_PesquisaGlobal(QWidget *parent = nullptr, frame::UiBuild build = frame::UiBuild::Now);
     ~TF_PesquisaGlobal() override;
 
     // Shows the dialog modally over the statement in Query. Confirmed: the value of column
@@ -78,6 +79,7 @@ public:
     void DBGrid1TitleClick(int column);
 
 protected:
+    void buildUi() override;
     void formShow() override;   // FormShow
 
 private:

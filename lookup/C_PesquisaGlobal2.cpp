@@ -4,9 +4,16 @@ namespace velto::lookup {
 
 QPointer<TF_PesquisaGlobal2> F_PesquisaGlobal2;
 
-TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget *parent) : PredicateLookup(Variant::Two, parent)
+TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget *parent, frame::UiBuild build) : PredicateLookup(Variant::Two, parent)
 {
     setObjectName(QStringLiteral("F_PesquisaGlobal2"));
+    if (build == frame::UiBuild::Now)
+        ensureUi();
+}
+
+void TF_PesquisaGlobal2::buildUi()
+{
+    PredicateLookup::buildUi();
     B_Pesquisa = searchButton();
 }
 

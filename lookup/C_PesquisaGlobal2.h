@@ -4,6 +4,7 @@
 // found are shown as they are.
 
 #include "PredicateLookup.h"
+#include "frame/Application.h"
 
 #include <QPointer>
 
@@ -13,7 +14,7 @@ class TF_PesquisaGlobal2 : public Internal::PredicateLookup
 {
     Q_OBJECT
 public:
-    explicit TF_PesquisaGlobal2(QWidget *parent = nullptr);
+    explicit TF_PesquisaGlobal2(QWidget *parent = nullptr, frame::UiBuild build = frame::UiBuild::Now);
 
     // Wraps `SQL` (a SELECT without a trailing semicolon), opens it and shows the dialog
     // modally. Confirmed: the value of column `ResultField` (1-based) of the current row;
@@ -23,6 +24,11 @@ public:
     QVariant Open(const QString &SQL, int ResultField, int DefaultField, int DefaultOperator, pgStyle Style);
 
     QToolButton *B_Pesquisa = nullptr;
+
+protected:
+    void buildUi() override;
+
+public:
     void B_PesquisaClick() { search(); }
 };
 

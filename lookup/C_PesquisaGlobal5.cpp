@@ -4,9 +4,16 @@ namespace velto::lookup {
 
 QPointer<TF_PesquisaGlobal5> F_PesquisaGlobal5;
 
-TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget *parent) : PredicateLookup(Variant::Five, parent)
+TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget *parent, frame::UiBuild build) : PredicateLookup(Variant::Five, parent)
 {
     setObjectName(QStringLiteral("F_PesquisaGlobal5"));
+    if (build == frame::UiBuild::Now)
+        ensureUi();
+}
+
+void TF_PesquisaGlobal5::buildUi()
+{
+    PredicateLookup::buildUi();
     B_Localiza = searchButton();
 }
 

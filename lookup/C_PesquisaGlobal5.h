@@ -4,6 +4,7 @@
 // are hidden, an initial ordering may be given, and a search that finds one row confirms it.
 
 #include "PredicateLookup.h"
+#include "frame/Application.h"
 
 #include <QPointer>
 
@@ -13,7 +14,7 @@ class TF_PesquisaGlobal5 : public Internal::PredicateLookup
 {
     Q_OBJECT
 public:
-    explicit TF_PesquisaGlobal5(QWidget *parent = nullptr);
+    explicit TF_PesquisaGlobal5(QWidget *parent = nullptr, frame::UiBuild build = frame::UiBuild::Now);
 
     // As TF_PesquisaGlobal2::Open, with the operator list "Iniciado", "Finalizado",
     // "Contendo", ... and `OrderField`, a column to order by at first (empty: none).
@@ -21,6 +22,11 @@ public:
                   const QString &OrderField = {});
 
     QToolButton *B_Localiza = nullptr;
+
+protected:
+    void buildUi() override;
+
+public:
     void B_LocalizaClick() { search(); }
 };
 

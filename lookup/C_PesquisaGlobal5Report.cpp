@@ -77,11 +77,21 @@ QToolButton *makeGlyphButton(QWidget *parent, const char *name, const QString &h
 
 } // namespace
 
-TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget *parent) : Internal::LookupDialog(parent)
+TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget *parent, frame::UiBuild build)
+    : Internal::LookupDialog(parent)
 {
     setObjectName(QStringLiteral("F_PesquisaGlobal5Report"));
     setWindowTitle(QStringLiteral("Pesquisa "));
     resize(526, 380);
+    Query = new db::Query(QStringLiteral("Data_Base"), this);
+    Query->setObjectName(QStringLiteral("Query"));
+    InicializaParametros();   // FormCreate
+    if (build == frame::UiBuild::Now)
+        ensureUi();
+}
+
+void TF_PesquisaGlobal5Report::buildUi()
+{
 
     Panel_ToolBar = new printing::ToolBarPanel(this);
     B_OK = printing::makeSpeedButton(Panel_ToolBar, QStringLiteral("B_OK"), QStringLiteral("&OK"), {}, 65, 26);
@@ -152,8 +162,6 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget *parent) : Internal::
     searchLayout->addWidget(Panel4, 1);
     searchLayout->addWidget(Panel3);
 
-    Query = new db::Query(QStringLiteral("Data_Base"), this);
-    Query->setObjectName(QStringLiteral("Query"));
     m_queryModel = new printing::QueryModel(Query, this);
     m_model = new Internal::ReportGridModel(m_queryModel, this);
     m_sort = new QSortFilterProxyModel(this);
@@ -230,8 +238,6 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget *parent) : Internal::
     // The focused row changes colour as the current row moves.
     connect(cxGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { cxGrid1->viewport()->update(); });
-
-    InicializaParametros();   // FormCreate
 }
 
 TF_PesquisaGlobal5Report::~TF_PesquisaGlobal5Report() = default;
@@ -252,6 +258,7 @@ void TF_PesquisaGlobal5Report::MontaSQL(bool open)
 
 std::optional<QStringList> TF_PesquisaGlobal5Report::Open()
 {
+    ensureUi();
     std::optional<QStringList> result;
     try {
         TParametrosPesquisa &p = parametrosPesquisa;

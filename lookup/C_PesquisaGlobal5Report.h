@@ -5,6 +5,7 @@
 // multiple selection through the check-box column "SEL".
 
 #include "LookupSupport.h"
+#include "frame/Application.h"
 
 #include <QColor>
 #include <QPointer>
@@ -59,7 +60,7 @@ class TF_PesquisaGlobal5Report : public Internal::LookupDialog
 {
     Q_OBJECT
 public:
-    explicit TF_PesquisaGlobal5Report(QWidget *parent = nullptr);
+    explicit TF_PesquisaGlobal5Report(QWidget *parent = nullptr, frame::UiBuild build = frame::UiBuild::Now);
     ~TF_PesquisaGlobal5Report() override;
 
     // Shows the lookup described by parametrosPesquisa. Confirmed: without multiple
@@ -136,6 +137,7 @@ public:
     void done(int result) override;   // FormCloseQuery
 
 protected:
+    void buildUi() override;
     void formShow() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

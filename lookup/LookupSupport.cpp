@@ -138,6 +138,14 @@ LookupDialog::LookupDialog(QWidget *parent) : QDialog(parent)
     setFont(printing::formFont());
 }
 
+void LookupDialog::ensureUi()
+{
+    if (m_uiBuilt)
+        return;
+    m_uiBuilt = true;
+    buildUi();
+}
+
 void LookupDialog::installShortcutRule()
 {
     new printing::KeyPreview(this, [this](QWidget *focus, QKeyEvent *event) {
@@ -153,6 +161,14 @@ void LookupDialog::done(int result)
         return;
     }
     QDialog::done(result);
+}
+
+void LookupDialog::setVisible(bool visible)
+{
+    // Before Qt shows the children, so that controls built here appear with the window.
+    if (visible)
+        ensureUi();
+    QDialog::setVisible(visible);
 }
 
 void LookupDialog::showEvent(QShowEvent *event)
@@ -184,6 +200,7 @@ void LookupDialog::keyPressEvent(QKeyEvent *event)
 
 int LookupDialog::runModal()
 {
+    ensureUi();
     m_showFailure = nullptr;
     const int result = frame::Application::instance().execModal(this);
     if (m_showFailure) {

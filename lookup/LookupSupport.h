@@ -67,7 +67,15 @@ public:
 
     void done(int result) override;
 
+    // Builds the controls, once (see frame::UiBuild). Open and show call it first; code that
+    // reaches a control of a single instance before Open calls it too.
+    void ensureUi();
+    bool uiBuilt() const { return m_uiBuilt; }
+    void setVisible(bool visible) override;
+
 protected:
+    // Creates the controls; a derived dialog's version runs its base's first.
+    virtual void buildUi() = 0;
     // Runs the modal loop through the application's modal seam; rethrows a show failure.
     int runModal();
     // The show handler of the derived dialog (FormShow); may throw.
@@ -82,6 +90,7 @@ protected:
 private:
     std::exception_ptr m_showFailure;
     bool m_inShow = false;
+    bool m_uiBuilt = false;
 };
 
 } // namespace Internal

@@ -61,6 +61,14 @@ PredicateLookup::PredicateLookup(Variant variant, QWidget *parent) : LookupDialo
     const bool five = variant == Variant::Five;
     setWindowTitle(QStringLiteral("Pesquisa "));
     resize(five ? QSize(540, 438) : QSize(705, 440));
+    Query = new db::Query(QStringLiteral("Data_Base"), this);
+    Query->setObjectName(QStringLiteral("Query"));
+}
+
+void PredicateLookup::buildUi()
+{
+    const Variant variant = m_variant;
+    const bool five = variant == Variant::Five;
 
     const int buttonWidth = five ? 65 : 76;
     Panel_ToolBar = new printing::ToolBarPanel(this);
@@ -106,8 +114,6 @@ PredicateLookup::PredicateLookup(Variant variant, QWidget *parent) : LookupDialo
         m_searchButton->move(350, 27);
     }
 
-    Query = new db::Query(QStringLiteral("Data_Base"), this);
-    Query->setObjectName(QStringLiteral("Query"));
     DBGrid1 = new printing::TDBGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setDataSet(Query);
@@ -163,6 +169,7 @@ QVariant PredicateLookup::openLookup(const QString &sql, int resultField, int de
                                      pgStyle style, const QString &orderField)
 {
     const bool five = m_variant == Variant::Five;
+    ensureUi();
     Query->close();
     Query->setSql(wrappedStatement(sql, five ? orderField : QString()));
     struct Closer {

@@ -75,6 +75,7 @@ public:
 
 protected:
     PredicateLookup(Variant variant, QWidget *parent);
+    void buildUi() override;
     QVariant openLookup(const QString &sql, int resultField, int defaultField, int defaultOperator,
                         pgStyle style, const QString &orderField);
     void formShow() override;

@@ -12,7 +12,8 @@ namespace {
 template <typename T>
 void create(QPointer<T> &global)
 {
-    auto *form = new T();
+    // Hidden and without controls yet: each builds them the first time it is used.
+    auto *form = new T(nullptr, frame::UiBuild::OnFirstUse);
     form->hide();
     frame::Application::instance().adopt(form);
     global = form;

@@ -48,6 +48,8 @@ int main(int argc, char **argv)
     // One warm-up round of each, so that both start from loaded Qt and SQLite.
     qint64 pluginNs = 0;
     qint64 emptyNs = 0;
+    // Where the plug-in's time goes: load (with start-up), DBSync, LibExit, unload.
+    qint64 stepNs[4] = {0, 0, 0, 0};
     for (int round = -1; round < iterations; ++round) {
         if (!exec(db, "INSERT INTO velto.velto_session VALUES ('*BDE*LANGUAGE', '2', 1), "
                       "('*BDE*DEFAULT COMPANY', '1', 2)"))
@@ -62,14 +64,19 @@ int main(int argc, char **argv)
         auto dbSync = reinterpret_cast<VeltoDBSyncFn>(dlsym(lib, "DBSync"));
         auto libExit = reinterpret_cast<VeltoLibExitFn>(dlsym(lib, "LibExit"));
         auto lastError = reinterpret_cast<VeltoLastErrorFn>(dlsym(lib, "VeltoLastError"));
+        const qint64 resolved = t.nsecsElapsed();
         dbSync(nullptr, &handle, nullptr);
+        const qint64 synced = t.nsecsElapsed();
         if (*lastError()) {
             std::fprintf(stderr, "bench_startup: DBSync failed: %s\n", lastError());
             return 1;
         }
+        const qint64 checked = t.nsecsElapsed();
         libExit();
+        const qint64 exited = t.nsecsElapsed();
         dlclose(lib);
         const qint64 p = t.nsecsElapsed();
+        const qint64 steps[4] = {resolved, synced - resolved, exited - checked, p - exited};
 
         t.restart();
         void *empty = dlopen(VELTO_EMPTY_PLUGIN_PATH, RTLD_LAZY | RTLD_LOCAL);
@@ -82,6 +89,8 @@ int main(int argc, char **argv)
         dlclose(empty);
         const qint64 e = t.nsecsElapsed();
         if (round >= 0) {
+            for (int i = 0; i < 4; ++i)
+                stepNs[i] += steps[i];
             pluginNs += p;
             emptyNs += e;
         }
@@ -91,6 +100,9 @@ int main(int argc, char **argv)
     const double emptyUs = double(emptyNs) / iterations / 1000.0;
     std::printf("iterations: %d\n", iterations);
     std::printf("plug-in load + DBSync + LibExit + unload: %.1f us\n", pluginUs);
+    std::printf("  load and start-up %.1f us, DBSync %.1f us, LibExit %.1f us, unload %.1f us\n",
+                double(stepNs[0]) / iterations / 1000.0, double(stepNs[1]) / iterations / 1000.0,
+                double(stepNs[2]) / iterations / 1000.0, double(stepNs[3]) / iterations / 1000.0);
     std::printf("empty Qt plug-in load + call + unload:     %.1f us\n", emptyUs);
     std::printf("ratio: %.2fx (target <= 1.5x)\n", pluginUs / emptyUs);
     return 0;

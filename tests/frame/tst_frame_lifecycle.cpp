@@ -10,9 +10,11 @@
 #include "lookup/C_PesquisaGlobal2.h"
 #include "lookup/C_PesquisaGlobal5.h"
 #include "lookup/C_PesquisaGlobal5Report.h"
+#include "printing/DBGrid.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QTest>
 
 namespace frame = velto::frame;
@@ -25,6 +27,7 @@ private slots:
     void cleanup();
 
     void startUp_createsTheSingleInstances();
+    void singleInstances_workWhenFirstUsed();
     void clocksDiffer_data();
     void clocksDiffer();
     void modalExport_data();
@@ -87,8 +90,29 @@ void TestFrameLifecycle::startUp_createsTheSingleInstances()
     QVERIFY(velto::frame::GridPack::initialized());
     // Before DBSync no handler: the default message box shows errors.
     QVERIFY(!frame::Application::instance().hasExceptionHandler());
+    const velto::errors::TF_Erro *erro = velto::errors::F_Erro;
     frame::startUp();   // runs once
-    QCOMPARE(velto::errors::F_Erro, velto::errors::F_Erro);
+    QCOMPARE(velto::errors::F_Erro, erro);
+}
+
+void TestFrameLifecycle::singleInstances_workWhenFirstUsed()
+{
+    // Start-up leaves the controls to the first use; showing or translating must build them.
+    auto *lookup = velto::lookup::F_PesquisaGlobal5.data();
+    QVERIFY(lookup);
+    lookup->show();
+    QVERIFY(lookup->DBGrid1);
+    QVERIFY(lookup->DBGrid1->isVisible());
+    QVERIFY(lookup->B_Localiza);
+    QVERIFY(lookup->Word_Search->isVisible());
+    lookup->hide();
+
+    // No connection yet: the translation fails and the raw message is shown.
+    const int runs = m_modalRuns;
+    velto::errors::F_Erro->TranslateMessage(QStringLiteral("ORA-00001: restrição exclusiva violada"));
+    QCOMPARE(m_modalRuns, runs + 1);
+    QCOMPARE(m_lastModal.data(), static_cast<QDialog *>(velto::errors::F_Erro));
+    QCOMPARE(velto::errors::F_Erro->memoText(), QStringLiteral("ORA-00001: restrição exclusiva violada"));
 }
 
 void TestFrameLifecycle::clocksDiffer_data()
