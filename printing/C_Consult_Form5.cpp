@@ -1,4 +1,5 @@
 #include "C_Consult_Form5.h"
+#include "PrintSupport.h"
 
 #include "DBGrid.h"
 #include "FormSupport.h"
@@ -6,8 +7,7 @@
 #include "frame/Application.h"
 
 #include <QFrame>
-#include <QPrintDialog>
-#include <QPrinter>
+#include <QPagedPaintDevice>
 #include <QToolButton>
 
 namespace velto::printing {
@@ -44,11 +44,11 @@ TF_Consult_Form5::TF_Consult_Form5(QWidget *parent) : TF_Single_Form5(parent)
 
 TF_Consult_Form5::~TF_Consult_Form5() = default;
 
-QPrintDialog *TF_Consult_Form5::PrintDialog1()
+QDialog *TF_Consult_Form5::PrintDialog1()
 {
     if (!m_printDialog) {
-        m_printer = std::make_unique<QPrinter>();
-        m_printDialog = new QPrintDialog(m_printer.get(), this);
+        m_printer = printSupport().createPrinter();
+        m_printDialog = printSupport().createPrintDialog(m_printer.get(), this);
         m_printDialog->setObjectName(QStringLiteral("PrintDialog1"));
     }
     return m_printDialog;

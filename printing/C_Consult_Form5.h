@@ -3,8 +3,8 @@
 #include "C_Form5.h"
 
 class QFrame;
-class QPrintDialog;
-class QPrinter;
+class QDialog;
+class QPagedPaintDevice;
 
 #include <memory>
 
@@ -27,7 +27,7 @@ public:
     QToolButton *b_imprime = nullptr;
     QToolButton *b_grafico = nullptr;
     // For descendants; created on first use.
-    QPrintDialog *PrintDialog1();
+    QDialog *PrintDialog1();   // a QPrintDialog, from the print support (PrintSupport.h)
 
     // Takes the focus out of the control being edited, so its exit handler runs before a
     // descendant's search or save goes on.
@@ -40,8 +40,8 @@ public:
     void CliqueTitulo(TDBGrid *grid, int column);
 
 private:
-    std::unique_ptr<QPrinter> m_printer;
-    QPrintDialog *m_printDialog = nullptr;
+    std::unique_ptr<QPagedPaintDevice> m_printer;
+    QDialog *m_printDialog = nullptr;
 };
 
 } // namespace velto::printing

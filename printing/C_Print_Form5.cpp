@@ -1,4 +1,5 @@
 #include "C_Print_Form5.h"
+#include "PrintSupport.h"
 
 #include "FormSupport.h"
 #include "frame/Application.h"
@@ -7,8 +8,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLoggingCategory>
-#include <QPrintDialog>
-#include <QPrinter>
+#include <QPagedPaintDevice>
 #include <QShowEvent>
 #include <QToolButton>
 
@@ -98,19 +98,18 @@ TF_Print_Form5::TF_Print_Form5(QWidget *parent) : QDialog(parent)
 
 TF_Print_Form5::~TF_Print_Form5() = default;
 
-QPrinter *TF_Print_Form5::printer()
+QPagedPaintDevice *TF_Print_Form5::printer()
 {
     if (!m_printer)
-        m_printer = std::make_unique<QPrinter>();
+        m_printer = printSupport().createPrinter();
     return m_printer.get();
 }
 
-QPrintDialog *TF_Print_Form5::PrintDialog1()
+QDialog *TF_Print_Form5::PrintDialog1()
 {
     if (!m_printDialog) {
-        m_printDialog = new QPrintDialog(printer(), this);
+        m_printDialog = printSupport().createPrintDialog(printer(), this);
         m_printDialog->setObjectName(QStringLiteral("PrintDialog1"));
-        m_printDialog->setOption(QAbstractPrintDialog::PrintPageRange, true);
     }
     return m_printDialog;
 }

@@ -10,8 +10,7 @@
 class QAbstractButton;
 class QFrame;
 class QKeyEvent;
-class QPrintDialog;
-class QPrinter;
+class QPagedPaintDevice;
 class QToolButton;
 
 namespace velto::db {
@@ -54,8 +53,10 @@ public:
     QFrame *ToolButton1 = nullptr;
     frame::TranslationTable *siLang_F_Print_Form5 = nullptr;
     // The printer dialog (page range enabled), created on first use.
-    QPrintDialog *PrintDialog1();
-    QPrinter *printer();
+    // The printer dialog (a QPrintDialog) and its printer (a QPrinter); print support is
+    // loaded here the first time (see PrintSupport.h).
+    QDialog *PrintDialog1();
+    QPagedPaintDevice *printer();
 
     // --- click bindings: what the layout sets as a button's click handler ---------------
     void setOnClick(QAbstractButton *button, ClickHandler handler);
@@ -109,8 +110,8 @@ private:
     bool m_botaoClicado = false;
     bool m_created = false;
     KeyPreview *m_keyPreview = nullptr;
-    std::unique_ptr<QPrinter> m_printer;
-    QPrintDialog *m_printDialog = nullptr;
+    std::unique_ptr<QPagedPaintDevice> m_printer;
+    QDialog *m_printDialog = nullptr;
 };
 
 // Assigned only by the export destination dialog, which runs the exports on a hidden instance.

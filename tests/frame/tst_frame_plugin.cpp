@@ -132,6 +132,9 @@ void TestFramePlugin::lifecycle()
     QCOMPARE(p.error(), QString());
     QCOMPARE(p.language(), 2);
     QCOMPARE(host->column("select name from velto.velto_session"), QStringList{"HOST ROW"});
+    // Attaching leaves Qt's print support unloaded: it comes with the first print.
+    QVERIFY(!dlopen("libvelto_r206_print.so", RTLD_LAZY | RTLD_NOLOAD));
+    QVERIFY(!dlopen("libQt6PrintSupport.so.6", RTLD_LAZY | RTLD_NOLOAD));
 
     // Again without new rows: empty parameter list, language 1.
     p.dbSync(nullptr, host->handle(), nullptr);
