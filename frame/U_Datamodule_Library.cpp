@@ -10,6 +10,8 @@
 #include <QLoggingCategory>
 #include <QSettings>
 
+#include <optional>
+
 Q_LOGGING_CATEGORY(lcDataModule, "velto.frame.datamodule", QtWarningMsg)
 
 namespace velto::frame {
@@ -20,11 +22,14 @@ DeploymentSettings DeploymentSettings::load()
 {
     DeploymentSettings s;
     const QString file = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("velto.ini"));
-    QSettings ini(file, QSettings::IniFormat);
+    // Opened only when it exists: most hosts hand their connection over and have none.
+    std::optional<QSettings> ini;
+    if (QFileInfo::exists(file))
+        ini.emplace(file, QSettings::IniFormat);
     const auto pick = [&ini](const char *env, const char *key) {
         if (qEnvironmentVariableIsSet(env))
             return qEnvironmentVariable(env);
-        return ini.value(QLatin1String("Database/") + QLatin1String(key)).toString();
+        return ini ? ini->value(QLatin1String("Database/") + QLatin1String(key)).toString() : QString();
     };
     s.serverName = pick("VELTO_DB_SERVER", "ServerName");
     s.userName = pick("VELTO_DB_USER", "UserName");

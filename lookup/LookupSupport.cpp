@@ -135,7 +135,6 @@ namespace Internal {
 
 LookupDialog::LookupDialog(QWidget *parent) : QDialog(parent)
 {
-    setFont(printing::formFont());
 }
 
 void LookupDialog::ensureUi()
@@ -143,6 +142,8 @@ void LookupDialog::ensureUi()
     if (m_uiBuilt)
         return;
     m_uiBuilt = true;
+    // The form's font first, so that every control inherits it.
+    setFont(printing::formFont());
     buildUi();
 }
 

@@ -10,8 +10,10 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -24,6 +26,15 @@ bool exec(sqlite3 *db, const char *sql)
         return false;
     }
     return true;
+}
+
+double medianUs(std::vector<qint64> values)
+{
+    if (values.empty())
+        return 0.0;
+    const auto middle = values.begin() + values.size() / 2;
+    std::nth_element(values.begin(), middle, values.end());
+    return double(*middle) / 1000.0;
 }
 
 } // namespace
@@ -45,11 +56,12 @@ int main(int argc, char **argv)
         return 1;
     VeltoDbHandle handle{VELTO_DB_HANDLE_MAGIC, VELTO_DB_SQLITE, db};
 
-    // One warm-up round of each, so that both start from loaded Qt and SQLite.
-    qint64 pluginNs = 0;
-    qint64 emptyNs = 0;
+    // One warm-up round of each, so that both start from loaded Qt and SQLite. Medians, as
+    // the machine may be shared: a few rounds disturbed by other work do not move them.
+    std::vector<qint64> pluginNs;
+    std::vector<qint64> emptyNs;
     // Where the plug-in's time goes: load (with start-up), DBSync, LibExit, unload.
-    qint64 stepNs[4] = {0, 0, 0, 0};
+    std::vector<qint64> stepNs[4];
     for (int round = -1; round < iterations; ++round) {
         if (!exec(db, "INSERT INTO velto.velto_session VALUES ('*BDE*LANGUAGE', '2', 1), "
                       "('*BDE*DEFAULT COMPANY', '1', 2)"))
@@ -90,19 +102,18 @@ int main(int argc, char **argv)
         const qint64 e = t.nsecsElapsed();
         if (round >= 0) {
             for (int i = 0; i < 4; ++i)
-                stepNs[i] += steps[i];
-            pluginNs += p;
-            emptyNs += e;
+                stepNs[i].push_back(steps[i]);
+            pluginNs.push_back(p);
+            emptyNs.push_back(e);
         }
     }
     sqlite3_close(db);
-    const double pluginUs = double(pluginNs) / iterations / 1000.0;
-    const double emptyUs = double(emptyNs) / iterations / 1000.0;
-    std::printf("iterations: %d\n", iterations);
+    const double pluginUs = medianUs(pluginNs);
+    const double emptyUs = medianUs(emptyNs);
+    std::printf("iterations: %d (medians)\n", iterations);
     std::printf("plug-in load + DBSync + LibExit + unload: %.1f us\n", pluginUs);
     std::printf("  load and start-up %.1f us, DBSync %.1f us, LibExit %.1f us, unload %.1f us\n",
-                double(stepNs[0]) / iterations / 1000.0, double(stepNs[1]) / iterations / 1000.0,
-                double(stepNs[2]) / iterations / 1000.0, double(stepNs[3]) / iterations / 1000.0);
+                medianUs(stepNs[0]), medianUs(stepNs[1]), medianUs(stepNs[2]), medianUs(stepNs[3]));
     std::printf("empty Qt plug-in load + call + unload:     %.1f us\n", emptyUs);
     std::printf("ratio: %.2fx (target <= 1.5x)\n", pluginUs / emptyUs);
     return 0;
