@@ -410,12 +410,20 @@ FieldType sqliteDeclaredType(const char *decl)
 
 SqliteConnection::SqliteConnection(sqlite3 *db, bool owned) : m_db(db), m_owned(owned)
 {
+}
+
+void SqliteConnection::ensureFunctions()
+{
+    if (m_functions)
+        return;
     registerSqliteDialectFunctions(m_db);
+    m_functions = true;
 }
 
 SqliteConnection::~SqliteConnection()
 {
-    unregisterSqliteDialectFunctions(m_db);
+    if (m_functions)
+        unregisterSqliteDialectFunctions(m_db);
     if (m_owned)
         sqlite3_close_v2(m_db);
 }
@@ -443,12 +451,14 @@ std::unique_ptr<Connection> SqliteConnection::open(const QString &path, const st
 std::unique_ptr<Cursor> SqliteConnection::query(const QString &sql, const QVector<BoundValue> &params,
                                                  const QHash<QString, FieldType> &typeHints)
 {
+    ensureFunctions();
     sqlite3_stmt *stmt = prepare(m_db, sql.toUtf8(), params);
     return std::make_unique<SqliteCursor>(m_db, stmt, typeHints);
 }
 
 qint64 SqliteConnection::exec(const QString &sql, const QVector<BoundValue> &params)
 {
+    ensureFunctions();
     StmtGuard guard{prepare(m_db, sql.toUtf8(), params)};
     int rc;
     while ((rc = sqlite3_step(guard.stmt)) == SQLITE_ROW) {

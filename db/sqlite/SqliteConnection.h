@@ -25,8 +25,12 @@ public:
 
 private:
     SqliteConnection(sqlite3 *db, bool owned);
+    // The dialect's SQL functions go on the handle with the first statement, not at adoption:
+    // a handle adopted only to be released again (the hand-over does that) costs nothing.
+    void ensureFunctions();
     sqlite3 *m_db;
     bool m_owned;
+    bool m_functions = false;
 };
 
 // Column type from a declared SQLite column type ("DATE", "INTEGER", "VARCHAR2(40)"...).
