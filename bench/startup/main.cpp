@@ -45,6 +45,28 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_LOGGING_RULES", "velto.*=false");
+
+    // First the loader alone: before the host has a QApplication the plug-in defers its
+    // start-up, so this is what mapping, relocating and unmapping it costs by itself.
+    const auto loadAndUnload = [](const char *path) {
+        std::vector<qint64> rounds;
+        for (int round = -1; round < 200; ++round) {
+            QElapsedTimer t;
+            t.start();
+            void *lib = dlopen(path, RTLD_LAZY | RTLD_LOCAL);
+            if (!lib) {
+                std::fprintf(stderr, "bench_startup: %s\n", dlerror());
+                std::exit(1);
+            }
+            dlclose(lib);
+            if (round >= 0)
+                rounds.push_back(t.nsecsElapsed());
+        }
+        return medianUs(rounds);
+    };
+    const double bareUs = loadAndUnload(VELTO_PLUGIN_PATH);
+    const double bareEmptyUs = loadAndUnload(VELTO_EMPTY_PLUGIN_PATH);
+
     QApplication app(argc, argv);
     // Keeps libpq resident, as in a host that owns a PostgreSQL connection.
     std::printf("libpq version: %d\n", PQlibVersion());
@@ -116,5 +138,7 @@ int main(int argc, char **argv)
                 medianUs(stepNs[0]), medianUs(stepNs[1]), medianUs(stepNs[2]), medianUs(stepNs[3]));
     std::printf("empty Qt plug-in load + call + unload:     %.1f us\n", emptyUs);
     std::printf("ratio: %.2fx (target <= 1.5x)\n", pluginUs / emptyUs);
+    std::printf("loader alone, before any QApplication (no start-up): plug-in %.1f us, empty %.1f us, %.2fx\n",
+                bareUs, bareEmptyUs, bareUs / bareEmptyUs);
     return 0;
 }
