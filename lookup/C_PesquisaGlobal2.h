@@ -24,12 +24,10 @@ public:
     QVariant Open(const QString &SQL, int ResultField, int DefaultField, int DefaultOperator, pgStyle Style);
 
     QToolButton *B_Pesquisa = nullptr;
+    void B_PesquisaClick() { search(); }
 
 protected:
     void buildUi() override;
-
-public:
-    void B_PesquisaClick() { search(); }
 };
 
 extern QPointer<TF_PesquisaGlobal2> F_PesquisaGlobal2;

@@ -22,12 +22,10 @@ public:
                   const QString &OrderField = {});
 
     QToolButton *B_Localiza = nullptr;
+    void B_LocalizaClick() { search(); }
 
 protected:
     void buildUi() override;
-
-public:
-    void B_LocalizaClick() { search(); }
 };
 
 extern QPointer<TF_PesquisaGlobal5> F_PesquisaGlobal5;

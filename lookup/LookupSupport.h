@@ -70,7 +70,6 @@ public:
     // Builds the controls, once (see frame::UiBuild). Open and show call it first; code that
     // reaches a control of a single instance before Open calls it too.
     void ensureUi();
-    bool uiBuilt() const { return m_uiBuilt; }
     void setVisible(bool visible) override;
 
 protected:

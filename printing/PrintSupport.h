@@ -34,8 +34,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Loads the companion library on the first call (it then stays loaded for the life of the
-// process, like Qt's own plug-ins). Throws PrintSupportUnavailable.
+// Loads the companion library on the first call, from the folder of the object holding this
+// code or else along that object's library search path; it then stays loaded for the life of
+// the process, like Qt's own plug-ins. Throws PrintSupportUnavailable.
 PrintSupport &printSupport();
 
 // The companion library's file name, and its one entry point.
