@@ -52,9 +52,8 @@ public:
     QToolButton *B_Sair = nullptr;
     QFrame *ToolButton1 = nullptr;
     frame::TranslationTable *siLang_F_Print_Form5 = nullptr;
-    // The printer dialog (page range enabled), created on first use.
-    // The printer dialog (a QPrintDialog) and its printer (a QPrinter); print support is
-    // loaded here the first time (see PrintSupport.h).
+    // The printer dialog (a QPrintDialog, page range enabled) and its printer (a QPrinter),
+    // created on first use; print support is loaded then (see PrintSupport.h).
     QDialog *PrintDialog1();
     QPagedPaintDevice *printer();
 
