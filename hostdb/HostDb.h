@@ -35,14 +35,22 @@ QStringList schemaNames();
 // --- SQLite -------------------------------------------------------------------------------
 
 // Creates the host database at `path` (main file plus one file per schema) with schema and
-// seed data. On a database that already holds the kit it changes nothing, so it may run on
-// every start.
+// seed data; a missing or empty (0-byte) file is new. On a database that already holds the
+// kit it changes nothing, so it may run on every start. Every file the kit creates carries
+// its number in the header (PRAGMA application_id); a database of another application (any
+// other file that is not one the kit made, including one the kit made before it wrote the
+// number: those have its marker table and get the number now) is refused with Error before
+// anything is written or created beside it.
 void createSqlite(const QString &path);
 
 // Opens the host database at `path`, which createSqlite made, and prepares the connection as
 // the host does: schema files attached, an empty session table of its own, the host routines
-// registered. The caller closes it with sqlite3_close_v2.
+// registered. Refuses, untouched, a file that is not a host database. The caller closes it
+// with sqlite3_close_v2.
 sqlite3 *openSqlite(const QString &path);
+
+// The files of the host database at `path`: the main file, then one per schema.
+QStringList sqliteFiles(const QString &path);
 
 // For a connection the caller opened (for instance an in-memory one): attaches the schemas
 // (files next to `mainPath`, or in-memory databases when it is ":memory:" or empty), creates
@@ -60,8 +68,13 @@ void registerSqliteRoutines(sqlite3 *db);
 // Creates schemas, tables, routines and seed data in the connection's database, makes
 // 'ISO, DMY' the database's date style (and the current session's), and, when the
 // environment variable VELTO_ROLE_PASSWORD is set, the role VELTO_USER with that password.
-// Idempotent.
+// Idempotent. Refuses a database without the kit that already holds objects of its own
+// (another application's).
 void createPostgres(PGconn *conn);
+
+// For a database copied from a kit database (CREATE DATABASE ... TEMPLATE): what a copy does
+// not inherit, the database's date style and the role, as createPostgres makes them.
+void preparePostgresCopy(PGconn *conn);
 
 // Connects as the host does: date style DMY for the session, notices silenced.
 // The caller closes it with PQfinish.
@@ -69,6 +82,10 @@ PGconn *openPostgres(const QString &conninfo);
 
 // Whether the connection's database already holds the kit.
 bool postgresHasKit(PGconn *conn);
+
+// A digest of everything the kit writes (schema, routines, today's seed): a copy of a kit
+// database made while it stays the same equals a new one.
+QByteArray kitFingerprint();
 
 // --- large data ---------------------------------------------------------------------------
 

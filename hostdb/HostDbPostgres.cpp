@@ -56,6 +56,14 @@ void createRole(PGconn *conn)
     pgExec(conn, grants.join(QLatin1String(";\n")));
 }
 
+// Dates typed as text ('15/12/2026') are read day first, in this session and in every later
+// one.
+void setDatabaseDateStyle(PGconn *conn)
+{
+    pgExec(conn, QStringLiteral(
+        "DO $d$ BEGIN EXECUTE format('ALTER DATABASE %I SET datestyle = %L', current_database(), 'ISO, DMY'); END $d$"));
+}
+
 } // namespace
 
 bool postgresHasKit(PGconn *conn)
@@ -68,6 +76,16 @@ bool postgresHasKit(PGconn *conn)
 
 void createPostgres(PGconn *conn)
 {
+    // The kit goes only into a database of its own: one without it that already holds tables
+    // or other objects belongs to another application and is left alone.
+    if (!postgresHasKit(conn)
+        && pgScalar(conn, QStringLiteral(
+                              "SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                              "WHERE n.nspname NOT IN ('pg_catalog', 'information_schema') "
+                              "AND n.nspname NOT LIKE 'pg\\_toast%' AND n.nspname NOT LIKE 'pg\\_temp\\_%'"))
+                   .toInt() > 0)
+        throw Error(QStringLiteral("database %1 is not a VELTO host database (it holds objects of its own); "
+                                   "it was left unchanged").arg(QString::fromUtf8(PQdb(conn))));
     inTransaction(conn, [conn] {
         QStringList statements;
         for (const QString &schema : schemaNames())
@@ -76,10 +94,7 @@ void createPostgres(PGconn *conn)
         statements << QStringLiteral("CREATE TABLE IF NOT EXISTS velto.velto_hostdb (versao integer, criado_em timestamp(0))");
         pgExec(conn, statements.join(QLatin1String(";\n")));
         pgExec(conn, postgresRoutinesSql());
-        // Dates typed as text ('15/12/2026') are read day first, in this session and in
-        // every later one.
-        pgExec(conn, QStringLiteral(
-            "DO $d$ BEGIN EXECUTE format('ALTER DATABASE %I SET datestyle = %L', current_database(), 'ISO, DMY'); END $d$"));
+        setDatabaseDateStyle(conn);
         if (pgScalar(conn, QStringLiteral("SELECT count(*) FROM velto.velto_hostdb")).toInt() == 0) {
             auto sink = postgresSink(conn);
             writeSeed(*sink, QDate::currentDate());
@@ -89,6 +104,13 @@ void createPostgres(PGconn *conn)
     pgExec(conn, QStringLiteral("SET datestyle = 'ISO, DMY'"));
     createRole(conn);
     pgExec(conn, QStringLiteral("ANALYZE"));
+}
+
+void preparePostgresCopy(PGconn *conn)
+{
+    setDatabaseDateStyle(conn);
+    pgExec(conn, QStringLiteral("SET datestyle = 'ISO, DMY'"));
+    createRole(conn);
 }
 
 PGconn *openPostgres(const QString &conninfo)

@@ -1,7 +1,10 @@
 #include "HostDb.h"
 #include "Schema.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QUrl>
+#include <QtEndian>
 
 #include <sqlite3.h>
 
@@ -45,6 +48,63 @@ bool hasKit(sqlite3 *db)
     const bool yes = sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_int(stmt, 0) > 0;
     sqlite3_finalize(stmt);
     return yes;
+}
+
+// Every file the kit writes carries this number in its header (PRAGMA application_id), so
+// that a database of another application is recognised before anything touches it.
+constexpr qint32 kApplicationId = 0x56454c54;   // "VELT"
+
+enum class FileKind { Missing, Empty, Kit, KitUnmarked, Foreign };
+
+// Whether the kit made the file at `path`, decided without writing anything: the header is
+// read as plain bytes, and a database without the number (one the kit made before it wrote
+// the number) is opened immutable, which creates no journal or WAL file, to look for the
+// kit's marker table.
+FileKind fileKind(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return FileKind::Missing;
+    if (file.size() == 0)
+        return FileKind::Empty;
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    const QByteArray header = file.read(100);
+    file.close();
+    if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        return FileKind::Foreign;
+    const qint32 id = qFromBigEndian<qint32>(header.constData() + 68);
+    if (id == kApplicationId)
+        return FileKind::Kit;
+    if (id != 0)
+        return FileKind::Foreign;
+    const QByteArray uri = "file:" + QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/")
+                           + "?mode=ro&immutable=1";
+    sqlite3 *db = nullptr;
+    FileKind kind = FileKind::Foreign;
+    if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "select count(*) from main.velto_hostdb", -1, &stmt, nullptr) == SQLITE_OK
+            && sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_int(stmt, 0) > 0)
+            kind = FileKind::KitUnmarked;
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close_v2(db);
+    return kind;
+}
+
+Error notAHostDatabase(const QString &path)
+{
+    return Error(QStringLiteral("%1 is not a VELTO host database (the host did not create it); it was left unchanged")
+                     .arg(path));
+}
+
+void markFiles(sqlite3 *db)
+{
+    for (const QString &schema : schemaNames()) {
+        const QString name = schema == QLatin1String("velto") ? QStringLiteral("main") : schema;
+        sqliteExec(db, QStringLiteral("PRAGMA %1.application_id = %2").arg(name).arg(kApplicationId));
+    }
 }
 
 sqlite3 *openFile(const QString &path, int flags)
@@ -102,6 +162,7 @@ void installSqlite(sqlite3 *db)
         for (const QString &statement : sqliteDdl())
             sqliteExec(db, statement);
         sqliteExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS main.velto_hostdb (versao INTEGER, criado_em TIMESTAMP)"));
+        markFiles(db);
         auto sink = sqliteSink(db);
         writeSeed(*sink, QDate::currentDate());
         sqliteExec(db, QStringLiteral("INSERT INTO main.velto_hostdb VALUES (1, %1)")
@@ -111,6 +172,9 @@ void installSqlite(sqlite3 *db)
 
 void createSqlite(const QString &path)
 {
+    const FileKind kind = fileKind(path);
+    if (kind == FileKind::Foreign)
+        throw notAHostDatabase(path);
     sqlite3 *db = openFile(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     Closer closer{db};
     attachSqlite(db, path);
@@ -122,12 +186,33 @@ void createSqlite(const QString &path)
     }
     sqliteExec(db, QStringLiteral("PRAGMA main.journal_mode = WAL"));
     installSqlite(db);
+    // A database the kit made before it wrote its number gets it now.
+    if (kind == FileKind::KitUnmarked)
+        markFiles(db);
+}
+
+QStringList sqliteFiles(const QString &path)
+{
+    QStringList files{path};
+    for (const QString &schema : schemaNames()) {
+        if (schema != QLatin1String("velto"))
+            files << attachedPath(path, schema);
+    }
+    return files;
 }
 
 sqlite3 *openSqlite(const QString &path)
 {
-    if (!QFileInfo::exists(path))
+    switch (fileKind(path)) {
+    case FileKind::Missing:
         throw Error(QStringLiteral("host database %1 does not exist").arg(path));
+    case FileKind::Empty:
+    case FileKind::Foreign:
+        throw notAHostDatabase(path);
+    case FileKind::Kit:
+    case FileKind::KitUnmarked:
+        break;
+    }
     sqlite3 *db = openFile(path, SQLITE_OPEN_READWRITE);
     try {
         attachSqlite(db, path);

@@ -1,8 +1,11 @@
 #include "HostDb.h"
+#include "Routines.h"
 #include "Schema.h"
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
+
+#include <QCryptographicHash>
 
 #include <cmath>
 
@@ -411,6 +414,43 @@ private:
 
 } // namespace
 
+namespace {
+
+// Writes nothing: every table, row and statement goes into a digest instead.
+class DigestSink : public Sink
+{
+    class Writer : public TableWriter
+    {
+    public:
+        Writer(QCryptographicHash &hash, const Table &t) : m_hash(hash) { m_hash.addData(t.qualified().toUtf8()); }
+        void row(const QVariantList &values) override
+        {
+            for (const QVariant &v : values)
+                m_hash.addData((QString::number(v.typeId()) + QLatin1Char(':') + v.toString() + QLatin1Char('\x1f')).toUtf8());
+            m_hash.addData(QByteArrayView("\n"));
+        }
+        void finish() override {}
+
+    private:
+        QCryptographicHash &m_hash;
+    };
+
+public:
+    explicit DigestSink(QCryptographicHash &hash) : m_hash(hash) {}
+    std::unique_ptr<TableWriter> open(const Table &t) override { return std::make_unique<Writer>(m_hash, t); }
+    QVariant scalar(const QString &sql) override
+    {
+        m_hash.addData(sql.toUtf8());
+        return {};
+    }
+    void exec(const QString &sql) override { m_hash.addData(sql.toUtf8()); }
+
+private:
+    QCryptographicHash &m_hash;
+};
+
+} // namespace
+
 std::unique_ptr<Sink> sqliteSink(sqlite3 *db) { return std::make_unique<SqliteSink>(db); }
 std::unique_ptr<Sink> postgresSink(PGconn *conn) { return std::make_unique<PgSink>(conn); }
 
@@ -441,4 +481,19 @@ QVariant pgScalar(PGconn *conn, const QString &sql)
 }
 
 } // namespace detail
+} // namespace velto::hostdb
+
+namespace velto::hostdb {
+
+QByteArray kitFingerprint()
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const QString &statement : detail::sqliteDdl() + detail::postgresDdl())
+        hash.addData(statement.toUtf8());
+    hash.addData(detail::postgresRoutinesSql().toUtf8());
+    detail::DigestSink sink(hash);
+    detail::writeSeed(sink, QDate::currentDate());
+    return hash.result().toHex();
+}
+
 } // namespace velto::hostdb

@@ -3,6 +3,8 @@
 
 #include "KitFixture.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,7 +28,7 @@ struct TwoSessions {
     {
         if (d == Dialect::SQLite) {
             const QString path = dir.filePath(QStringLiteral("host.db"));
-            velto::hostdb::createSqlite(path);
+            velto::test::copySeededSqlite(path);
             s1 = velto::hostdb::openSqlite(path);
             s2 = velto::hostdb::openSqlite(path);
         } else {
@@ -108,6 +110,102 @@ private slots:
         sqlite3_close_v2(db);
         QCOMPARE(counts.first().first(), QStringLiteral("4"));
         QCOMPARE(counts.first().at(1), QStringLiteral("9"));
+    }
+
+    // A file that the kit did not make is refused before anything is written: the file stays
+    // the same byte for byte and nothing appears beside it.
+    void foreignSqliteRefused_data()
+    {
+        QTest::addColumn<QByteArray>("sql");       // builds the file with SQLite when set
+        QTest::addColumn<QByteArray>("content");   // else the file's bytes
+        QTest::newRow("another application's database")
+            << QByteArrayLiteral("PRAGMA journal_mode = WAL; CREATE TABLE contato (nome text); "
+                                 "INSERT INTO contato VALUES ('Ana');") << QByteArray();
+        QTest::newRow("another application's id")
+            << QByteArrayLiteral("PRAGMA application_id = 42; CREATE TABLE velto_hostdb (versao integer); "
+                                 "INSERT INTO velto_hostdb VALUES (1);") << QByteArray();
+        QTest::newRow("text file") << QByteArray() << QByteArrayLiteral("nome;cidade\nAna;Cuiabá\n").repeated(20);
+        QTest::newRow("short file") << QByteArray() << QByteArrayLiteral("SQLite format 3");
+    }
+    void foreignSqliteRefused()
+    {
+        QFETCH(QByteArray, sql);
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("outro.db"));
+        if (!sql.isEmpty()) {
+            sqlite3 *db = nullptr;
+            QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        const auto snapshot = [&] {
+            QFile f(path);
+            f.open(QIODevice::ReadOnly);
+            return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(u',') + u'|'
+                   + QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1).toHex());
+        };
+        const QString before = snapshot();
+        QVERIFY_THROWS_EXCEPTION(velto::hostdb::Error, velto::hostdb::createSqlite(path));
+        QCOMPARE(snapshot(), before);
+        QVERIFY_THROWS_EXCEPTION(velto::hostdb::Error, velto::hostdb::openSqlite(path));
+        QCOMPARE(snapshot(), before);
+        try {
+            velto::hostdb::createSqlite(path);
+        } catch (const velto::hostdb::Error &e) {
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     path + QStringLiteral(" is not a VELTO host database (the host did not create it); it was left unchanged"));
+        }
+    }
+
+    // A database the kit made before it marked its files keeps working and gets the mark;
+    // an empty file is a new database.
+    void kitDatabasesAreRecognised_data()
+    {
+        QTest::addColumn<bool>("unmarked");
+        QTest::newRow("made before the mark") << true;
+        QTest::newRow("empty file") << false;
+    }
+    void kitDatabasesAreRecognised()
+    {
+        QFETCH(bool, unmarked);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("host.db"));
+        if (unmarked) {
+            velto::test::copySeededSqlite(path);
+            sqlite3 *db = velto::hostdb::openSqlite(path);
+            for (const char *schema : {"main", "velto_fis", "velto_ven", "velto_fin", "velto_pcp", "velto_mat"})
+                velto::test::sqliteRows(db, QStringLiteral("PRAGMA %1.application_id = 0").arg(QLatin1String(schema)));
+            sqlite3_close_v2(db);
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        velto::hostdb::createSqlite(path);
+        sqlite3 *db = velto::hostdb::openSqlite(path);
+        const auto counts = velto::test::sqliteRows(db, QLatin1String(kCounts));
+        QStringList ids;
+        for (const char *schema : {"main", "velto_fis", "velto_ven", "velto_fin", "velto_pcp", "velto_mat"})
+            ids << velto::test::sqliteRows(db, QStringLiteral("PRAGMA %1.application_id").arg(QLatin1String(schema))).value(0).value(0);
+        sqlite3_close_v2(db);
+        QCOMPARE(counts.value(0).value(0), QStringLiteral("4"));
+        QCOMPARE(ids, QStringList(6, QString::number(0x56454c54)));
+    }
+
+    // The kit goes only into a database of its own.
+    void foreignPostgresRefused()
+    {
+        if (!velto::test::postgresAvailable())
+            QSKIP("no PostgreSQL server (VELTO_PG_CONNINFO)");
+        auto host = velto::test::HostConnection::open(Dialect::PostgreSQL);
+        host->exec(QStringLiteral("CREATE TABLE contato (nome text)"));
+        QVERIFY_THROWS_EXCEPTION(velto::hostdb::Error, velto::hostdb::createPostgres(host->pg()));
+        QCOMPARE(host->column(QStringLiteral("SELECT count(*) FROM pg_namespace WHERE nspname LIKE 'velto%'")),
+                 QStringList{QStringLiteral("0")});
     }
 
     void sessionTableIsPerConnection_data() { velto::test::addBackendRows(); }
