@@ -1,5 +1,9 @@
 #include "KitFixture.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -7,18 +11,124 @@
 
 namespace velto::test {
 
+namespace {
+
+void pgRun(PGconn *conn, const QString &sql)
+{
+    PGresult *r = PQexec(conn, sql.toUtf8().constData());
+    const ExecStatusType st = PQresultStatus(r);
+    const std::string msg = PQresultErrorMessage(r);
+    PQclear(r);
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+        throw std::runtime_error(msg);
+}
+
+// The seeded SQLite database of this process, in memory, made on first use.
+sqlite3 *sqliteImage()
+{
+    struct Image {
+        sqlite3 *db = nullptr;
+        ~Image() { sqlite3_close_v2(db); }
+    };
+    static Image image;
+    if (!image.db) {
+        if (sqlite3_open(":memory:", &image.db) != SQLITE_OK)
+            throw std::runtime_error("cannot open in-memory SQLite database");
+        hostdb::attachSqlite(image.db, QStringLiteral(":memory:"));
+        hostdb::installSqlite(image.db);
+    }
+    return image.db;
+}
+
+// The kit's template database on the server, made by the first test process that needs it
+// (the others wait on an advisory lock) and named after the kit's fingerprint, so that a
+// changed kit, or a new day's seed, gets a template of its own. No one connects to it.
+QString postgresTemplate()
+{
+    static const QString name = [] {
+        const QString name = QStringLiteral("velto_kit_") + QString::fromLatin1(hostdb::kitFingerprint().left(20));
+        PGconn *server = postgresAdmin();
+        pgRun(server, QStringLiteral("SELECT pg_advisory_lock(4206206)"));
+        try {
+            if (pgRows(server, QStringLiteral("SELECT 1 FROM pg_database WHERE datname = '%1'").arg(name)).isEmpty()) {
+                // Built under another name and renamed when complete: a process that dies
+                // half-way leaves no template behind that looks finished.
+                const QString building = QStringLiteral("%1_%2").arg(name).arg(QCoreApplication::applicationPid());
+                pgRun(server, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(building));
+                pgRun(server, QStringLiteral("CREATE DATABASE %1").arg(building));
+                PGconn *conn = hostdb::openPostgres(
+                    QString::fromUtf8(qgetenv("VELTO_PG_CONNINFO") + " dbname=" + building.toUtf8()));
+                try {
+                    hostdb::createPostgres(conn);
+                } catch (...) {
+                    PQfinish(conn);
+                    throw;
+                }
+                PQfinish(conn);
+                pgRun(server, QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(building, name));
+                pgRun(server, QStringLiteral("ALTER DATABASE %1 WITH ALLOW_CONNECTIONS false").arg(name));
+                // Templates of an earlier kit or day are of no more use.
+                for (const QStringList &old : pgRows(server, QStringLiteral(
+                         "SELECT datname FROM pg_database WHERE datname LIKE 'velto\\_kit\\_%' AND datname <> '%1'").arg(name)))
+                    pgRun(server, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(old.first()));
+            }
+        } catch (...) {
+            PQclear(PQexec(server, "SELECT pg_advisory_unlock(4206206)"));
+            throw;
+        }
+        pgRun(server, QStringLiteral("SELECT pg_advisory_unlock(4206206)"));
+        return name;
+    }();
+    return name;
+}
+
+} // namespace
+
 std::unique_ptr<Kit> Kit::create(db::Dialect dialect)
 {
     std::unique_ptr<Kit> kit(new Kit);
-    kit->m_host = HostConnection::open(dialect);
     if (dialect == db::Dialect::SQLite) {
+        sqlite3 *image = sqliteImage();
+        kit->m_host = HostConnection::open(dialect);
         hostdb::attachSqlite(kit->sqlite(), QStringLiteral(":memory:"));
-        hostdb::installSqlite(kit->sqlite());
+        // The session schema is the connection's own, and starts empty.
+        QStringList names{QStringLiteral("main")};
+        for (const QString &schema : hostdb::schemaNames()) {
+            if (schema != QLatin1String("velto"))
+                names << schema;
+        }
+        for (const QString &name : std::as_const(names)) {
+            const QByteArray n = name.toUtf8();
+            sqlite3_backup *backup = sqlite3_backup_init(kit->sqlite(), n.constData(), image, n.constData());
+            const bool done = backup && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
+            sqlite3_backup_finish(backup);
+            if (!done)
+                throw std::runtime_error(sqlite3_errmsg(kit->sqlite()));
+        }
     } else {
+        const QString source = postgresTemplate();
+        kit->m_host = HostConnection::open(dialect, source);
         PQsetNoticeProcessor(kit->pg(), [](void *, const char *) {}, nullptr);
-        hostdb::createPostgres(kit->pg());
+        hostdb::preparePostgresCopy(kit->pg());
     }
     return kit;
+}
+
+void copySeededSqlite(const QString &path)
+{
+    static QTemporaryDir dir;
+    static QString made;
+    if (made.isEmpty()) {
+        made = dir.filePath(QStringLiteral("seeded.db"));
+        hostdb::createSqlite(made);
+    }
+    const QStringList from = hostdb::sqliteFiles(made);
+    const QStringList to = hostdb::sqliteFiles(path);
+    for (qsizetype i = 0; i < from.size(); ++i) {
+        QFile::remove(to[i]);
+        if (!QFile::copy(from[i], to[i]))
+            throw std::runtime_error("cannot copy " + from[i].toStdString() + " to " + to[i].toStdString());
+    }
 }
 
 Kit::~Kit() = default;

@@ -16,7 +16,10 @@ namespace velto::test {
 class Kit
 {
 public:
-    // A fresh database with schema, routines and seed.
+    // A fresh database with schema, routines and seed: a copy of one seeded database per
+    // backend (SQLite: an in-memory image of the process, copied with the backup API;
+    // PostgreSQL: a template database on the server, shared by the test processes while the
+    // kit stays the same).
     static std::unique_ptr<Kit> create(db::Dialect dialect);
     ~Kit();
 
@@ -48,6 +51,10 @@ public:
 private:
     std::unique_ptr<HostConnection> m_host;
 };
+
+// Writes a seeded SQLite host database at `path` (all its files): a copy of one the process
+// made once with hostdb::createSqlite, closed.
+void copySeededSqlite(const QString &path);
 
 // Raw helpers on a given connection.
 QList<QStringList> sqliteRows(sqlite3 *db, const QString &sql);

@@ -1,6 +1,7 @@
 #include "TestBackends.h"
 
 #include <QAtomicInt>
+#include <QMutex>
 #include <QCoreApplication>
 #include <QProcessEnvironment>
 
@@ -49,7 +50,53 @@ static void pgExec(PGconn *conn, const QString &sql)
         throw std::runtime_error(msg.toStdString());
 }
 
-std::unique_ptr<HostConnection> HostConnection::open(db::Dialect dialect)
+namespace {
+
+// One server connection per process creates and drops the test databases. A database is
+// dropped at the next open rather than with its connection: the server needs a moment to end
+// the closed session's backend, and DROP DATABASE would wait for it.
+struct Admin {
+    QMutex mutex;
+    PGconn *conn = nullptr;
+    QStringList pendingDrops;
+
+    void dropPending()
+    {
+        for (const QString &name : std::as_const(pendingDrops)) {
+            try {
+                pgExec(conn, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name));
+            } catch (...) {
+            }
+        }
+        pendingDrops.clear();
+    }
+    ~Admin()
+    {
+        if (!conn)
+            return;
+        dropPending();
+        PQfinish(conn);
+    }
+};
+
+Admin &admin()
+{
+    static Admin a;
+    return a;
+}
+
+} // namespace
+
+PGconn *postgresAdmin()
+{
+    Admin &a = admin();
+    QMutexLocker lock(&a.mutex);
+    if (!a.conn)
+        a.conn = connectPg(qgetenv("VELTO_PG_CONNINFO"));
+    return a.conn;
+}
+
+std::unique_ptr<HostConnection> HostConnection::open(db::Dialect dialect, const QString &pgTemplate)
 {
     std::unique_ptr<HostConnection> c(new HostConnection);
     c->m_dialect = dialect;
@@ -62,15 +109,28 @@ std::unique_ptr<HostConnection> HostConnection::open(db::Dialect dialect)
         return c;
     }
     static QAtomicInt counter;
-    const QByteArray base = qgetenv("VELTO_PG_CONNINFO");
-    c->m_admin = connectPg(base);
+    PGconn *server = postgresAdmin();
     c->m_dbName = QStringLiteral("t_%1_%2_%3")
                       .arg(QCoreApplication::applicationName().toLower().remove(QLatin1Char('-')))
                       .arg(::getpid())
                       .arg(counter.fetchAndAddRelaxed(1));
-    pgExec(c->m_admin, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(c->m_dbName));
-    pgExec(c->m_admin, QStringLiteral("CREATE DATABASE %1").arg(c->m_dbName));
-    c->m_pg = connectPg(base + " dbname=" + c->m_dbName.toUtf8());
+    {
+        Admin &a = admin();
+        QMutexLocker lock(&a.mutex);
+        a.dropPending();
+        pgExec(server, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(c->m_dbName));
+        // A file copy is the quicker strategy for databases as small as the tests'.
+        pgExec(server, QStringLiteral("CREATE DATABASE %1 %2 STRATEGY FILE_COPY")
+                           .arg(c->m_dbName, pgTemplate.isEmpty() ? QString() : QStringLiteral("TEMPLATE ") + pgTemplate));
+    }
+    try {
+        c->m_pg = connectPg(qgetenv("VELTO_PG_CONNINFO") + " dbname=" + c->m_dbName.toUtf8());
+    } catch (...) {
+        Admin &a = admin();
+        QMutexLocker lock(&a.mutex);
+        a.pendingDrops << c->m_dbName;
+        throw;
+    }
     c->m_handle.backend = VELTO_DB_POSTGRES;
     c->m_handle.connection = c->m_pg;
     return c;
@@ -80,14 +140,11 @@ HostConnection::~HostConnection()
 {
     if (m_sqlite)
         sqlite3_close_v2(m_sqlite);
-    if (m_pg)
+    if (m_pg) {
         PQfinish(m_pg);
-    if (m_admin) {
-        try {
-            pgExec(m_admin, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(m_dbName));
-        } catch (...) {
-        }
-        PQfinish(m_admin);
+        Admin &a = admin();
+        QMutexLocker lock(&a.mutex);
+        a.pendingDrops << m_dbName;
     }
 }
 

@@ -22,8 +22,9 @@ class HostConnection
 {
 public:
     // SQLite: a fresh in-memory database. PostgreSQL: a fresh database of its own on the
-    // server of VELTO_PG_CONNINFO, dropped again when the connection is destroyed.
-    static std::unique_ptr<HostConnection> open(db::Dialect dialect);
+    // server of VELTO_PG_CONNINFO (a copy of `pgTemplate` when given), dropped once the
+    // connection is destroyed (at the next open, or at the end of the process).
+    static std::unique_ptr<HostConnection> open(db::Dialect dialect, const QString &pgTemplate = {});
     ~HostConnection();
 
     db::Dialect dialect() const { return m_dialect; }
@@ -44,12 +45,15 @@ private:
     VeltoDbHandle m_handle{};
     sqlite3 *m_sqlite = nullptr;
     PGconn *m_pg = nullptr;
-    PGconn *m_admin = nullptr;
     QString m_dbName;
 };
 
 // Whether a PostgreSQL server was given; when VELTO_PG_REQUIRED is set its absence fails.
 bool postgresAvailable();
+
+// A connection to the server of VELTO_PG_CONNINFO for creating and dropping databases,
+// shared by the whole process; throws std::runtime_error.
+PGconn *postgresAdmin();
 
 // Adds the rows "sqlite" and "postgres" with a column "dialect" to a _data function.
 void addBackendRows();
