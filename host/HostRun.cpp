@@ -1,4 +1,6 @@
 #include "HostRun.h"
+#include "CommandLine.h"
+#include "SessionParameters.h"
 
 #include "hostdb/HostDb.h"
 
@@ -30,21 +32,8 @@
 
 namespace {
 
-const char kUsage[] =
-    "usage: velto-host [--db PATH | --pg CONNINFO] [--language 1|2|3] [--company CODE]\n"
-    "                  [--plugin PATH] [--headless]\n"
-    "  --db PATH        SQLite host database (default velto-host.db); created and seeded when missing\n"
-    "  --pg CONNINFO    PostgreSQL host database (a libpq connection string)\n"
-    "  --language N     language handed to the plug-in: 1 Portuguese, 2 Spanish, 3 English (default 1)\n"
-    "  --company CODE   default company handed to the plug-in (default 1)\n"
-    "  --plugin PATH    the plug-in to load (default: VELTO_PLUGIN, then libvelto_r206.so beside\n"
-    "                   this program, then the build's own)\n"
-    "  --headless       attach, report the active language, detach and exit (no window)\n"
-    "  velto-host sql ... runs one statement (see velto-host sql --help)\n";
-
 struct Options {
-    QString sqlitePath = QStringLiteral("velto-host.db");
-    QString pgConninfo;
+    velto::host::DatabaseTarget database;
     QString language = QStringLiteral("1");
     QString company = QStringLiteral("1");
     QString plugin;
@@ -56,33 +45,38 @@ void logLine(const QString &text)
     std::fprintf(stderr, "velto-host: %s\n", text.toUtf8().constData());
 }
 
-bool parseOptions(int argc, char **argv, Options &o)
+void addHostOptions(velto::host::CommandLine &cli)
 {
-    for (int i = 1; i < argc; ++i) {
-        const QString arg = QString::fromLocal8Bit(argv[i]);
-        const auto value = [&](QString &target) {
-            if (i + 1 >= argc)
-                throw std::invalid_argument(("missing value for " + arg).toStdString());
-            target = QString::fromLocal8Bit(argv[++i]);
-        };
-        if (arg == QLatin1String("--db"))
-            value(o.sqlitePath);
-        else if (arg == QLatin1String("--pg"))
-            value(o.pgConninfo);
-        else if (arg == QLatin1String("--language"))
-            value(o.language);
-        else if (arg == QLatin1String("--company"))
-            value(o.company);
-        else if (arg == QLatin1String("--plugin"))
-            value(o.plugin);
-        else if (arg == QLatin1String("--headless"))
-            o.headless = true;
-        else if (arg == QLatin1String("--help") || arg == QLatin1String("-h"))
-            return false;
-        else
-            throw std::invalid_argument(("unknown option " + arg).toStdString());
-    }
-    return true;
+    cli.addDatabaseOptions();
+    QCommandLineParser &p = cli.parser();
+    p.addOption(QCommandLineOption(
+        QStringLiteral("language"),
+        QStringLiteral("Language handed to the plug-in: 1 Portuguese, 2 Spanish, 3 English (default 1)."),
+        QStringLiteral("N"), QStringLiteral("1")));
+    p.addOption(QCommandLineOption(QStringLiteral("company"),
+                                   QStringLiteral("Default company handed to the plug-in (default 1)."),
+                                   QStringLiteral("CODE"), QStringLiteral("1")));
+    p.addOption(QCommandLineOption(
+        QStringLiteral("plugin"),
+        QStringLiteral("The plug-in to load (default: VELTO_PLUGIN, then libvelto_r206.so beside this program, "
+                       "then the build's own)."),
+        QStringLiteral("PATH")));
+    p.addOption(QCommandLineOption(QStringLiteral("headless"),
+                                   QStringLiteral("Attach, report the active language, detach and exit (no window).")));
+}
+
+Options readOptions(const velto::host::CommandLine &cli)
+{
+    const QCommandLineParser &p = const_cast<velto::host::CommandLine &>(cli).parser();
+    if (!p.positionalArguments().isEmpty())
+        throw velto::host::UsageError(QStringLiteral("unexpected argument %1").arg(p.positionalArguments().first()));
+    Options o;
+    o.database = cli.databaseTarget();
+    o.language = p.value(QStringLiteral("language"));
+    o.company = p.value(QStringLiteral("company"));
+    o.plugin = p.value(QStringLiteral("plugin"));
+    o.headless = p.isSet(QStringLiteral("headless"));
+    return o;
 }
 
 QString languageName(int language)
@@ -99,12 +93,13 @@ QString languageName(int language)
 class HostDatabase
 {
 public:
-    explicit HostDatabase(const Options &o)
+    explicit HostDatabase(const velto::host::DatabaseTarget &o)
     {
         m_handle.magic = VELTO_DB_HANDLE_MAGIC;
-        if (o.pgConninfo.isEmpty()) {
+        if (!o.postgres) {
             const QString path = QFileInfo(o.sqlitePath).absoluteFilePath();
-            velto::hostdb::createSqlite(path);   // changes nothing on an existing database
+            // Changes nothing on an existing host database; refuses one of another application.
+            velto::hostdb::createSqlite(path);
             m_sqlite = velto::hostdb::openSqlite(path);
             m_handle.backend = VELTO_DB_SQLITE;
             m_handle.connection = m_sqlite;
@@ -116,7 +111,7 @@ public:
                 velto::hostdb::createPostgres(m_pg);
             m_handle.backend = VELTO_DB_POSTGRES;
             m_handle.connection = m_pg;
-            m_server = conninfoWithoutPassword(o.pgConninfo);
+            m_server = velto::host::conninfoWithoutSecrets(o.pgConninfo);
             m_user = QString::fromUtf8(PQuser(m_pg));
         }
     }
@@ -137,7 +132,7 @@ public:
     // from its own deployment settings.
     void writeSessionRows(const QString &language, const QString &company)
     {
-        exec(QStringLiteral("DELETE FROM velto.velto_session WHERE name LIKE '*BDE*%'"), {});
+        deleteSessionRows();
         const QList<QStringList> rows{{QStringLiteral("*BDE*SERVER NAME"), m_server, QStringLiteral("1")},
                                       {QStringLiteral("*BDE*USER NAME"), m_user, QStringLiteral("2")},
                                       {QStringLiteral("*BDE*LANGUAGE"), language, QStringLiteral("3")},
@@ -149,26 +144,10 @@ public:
         }
     }
 
-private:
-    static QString conninfoWithoutPassword(const QString &conninfo)
-    {
-        char *error = nullptr;
-        PQconninfoOption *options = PQconninfoParse(conninfo.toUtf8().constData(), &error);
-        if (!options) {
-            PQfreemem(error);
-            return {};
-        }
-        QStringList parts;
-        for (PQconninfoOption *o = options; o->keyword; ++o) {
-            if (!o->val || !*o->val || qstrcmp(o->keyword, "password") == 0)
-                continue;
-            parts << QStringLiteral("%1='%2'").arg(QString::fromUtf8(o->keyword),
-                                                   QString::fromUtf8(o->val).replace(u'\'', QLatin1String("\\'")));
-        }
-        PQconninfoFree(options);
-        return parts.join(u' ');
-    }
+    // Rows the plug-in did not take (a failed hand-over) must not stay behind.
+    void deleteSessionRows() { exec(QStringLiteral("DELETE FROM velto.velto_session WHERE name LIKE '*BDE*%'"), {}); }
 
+private:
     void exec(const QString &sql, const QStringList &params)
     {
         const QByteArray text = sql.toUtf8();
@@ -289,15 +268,20 @@ void dismissDialogsUnattended(QObject *parent)
 
 int runHost(int argc, char **argv)
 {
+    velto::host::CommandLine cli(
+        QStringLiteral("velto-host [--db PATH | --pg CONNINFO] [--language 1|2|3] [--company CODE] [--plugin PATH] "
+                       "[--headless]"),
+        QStringLiteral("Opens the host database, hands it to the plug-in and offers report R206.\n"
+                       "velto-host sql ... runs one statement (see velto-host sql --help)."));
+    addHostOptions(cli);
     Options options;
     try {
-        if (!parseOptions(argc, argv, options)) {
-            std::fputs(kUsage, stdout);
+        if (!cli.parse(argc, argv))
             return 0;
-        }
-    } catch (const std::exception &e) {
-        logLine(QString::fromUtf8(e.what()));
-        std::fputs(kUsage, stderr);
+        options = readOptions(cli);
+    } catch (const velto::host::UsageError &e) {
+        logLine(QString::fromStdString(e.what()));
+        std::fputs(cli.helpText().toLocal8Bit().constData(), stderr);
         return 2;
     }
     if (options.headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -314,8 +298,23 @@ int runHost(int argc, char **argv)
 
     try {
         // The connection stays open until the plug-in has been unloaded.
-        HostDatabase database(options);
+        HostDatabase database(options.database);
         database.writeSessionRows(options.language, options.company);
+        // Until the plug-in has taken the rows, a failure deletes them.
+        struct SessionRowsGuard {
+            HostDatabase &database;
+            bool taken = false;
+            ~SessionRowsGuard()
+            {
+                if (taken)
+                    return;
+                try {
+                    database.deleteSessionRows();
+                } catch (const std::exception &e) {
+                    logLine(QStringLiteral("cannot delete the session rows: %1").arg(QString::fromUtf8(e.what())));
+                }
+            }
+        } sessionRows{database};
         const QString pluginPath = options.plugin.isEmpty() ? defaultPluginPath() : options.plugin;
         PluginLibrary plugin(pluginPath);
         logLine(QStringLiteral("plug-in loaded from %1").arg(pluginPath));
@@ -323,6 +322,7 @@ int runHost(int argc, char **argv)
         plugin.DBSync(nullptr, database.handle(), nullptr);
         const QString attachError = plugin.error();
         const int language = plugin.activeLanguage();
+        sessionRows.taken = attachError.isEmpty();
         if (attachError.isEmpty())
             logLine(QStringLiteral("plug-in attached; active language %1 (%2)").arg(language).arg(languageName(language)));
         else

@@ -1,4 +1,5 @@
 #include "SqlCommand.h"
+#include "CommandLine.h"
 
 #include "db/Database.h"
 #include "db/DbError.h"
@@ -8,7 +9,6 @@
 
 #include <velto_db_handle.h>
 
-#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -27,18 +27,14 @@
 
 namespace {
 
-const char kUsage[] =
-    "usage: velto-host sql [--db PATH | --pg CONNINFO] [--param NAME=VALUE ...] STATEMENT\n"
-    "  Runs STATEMENT (Oracle SQL; '-' reads it from standard input) on the host database and\n"
-    "  prints a heading line and one tab-separated line per row. Dates print as DD/MM/YYYY,\n"
-    "  date-times as DD/MM/YYYY HH:MM:SS, NULL as an empty field, numbers with '.' and up to 15\n"
-    "  significant digits, no grouping; tabs, line breaks and\n"
-    "  backslashes inside values print as \\t, \\n, \\r and \\\\.\n"
-    "  INSERT, UPDATE, DELETE and MERGE print \"N row(s) affected\"; other statements that return\n"
-    "  no rows (blocks, DDL) print nothing.\n"
-    "  --db PATH       SQLite host database (default velto-host.db); created and seeded when missing\n"
-    "  --pg CONNINFO   PostgreSQL host database (a libpq connection string)\n"
-    "  --param N=V     binds :N, as a number when V reads as one, else as text\n";
+const char kDescription[] =
+    "Runs STATEMENT (Oracle SQL; '-' reads it from standard input) on the host database and\n"
+    "prints a heading line and one tab-separated line per row. Dates print as DD/MM/YYYY,\n"
+    "date-times as DD/MM/YYYY HH:MM:SS, NULL as an empty field, numbers with '.' and up to 15\n"
+    "significant digits, no grouping; tabs, line breaks and backslashes inside values print\n"
+    "as \\t, \\n, \\r and \\\\.\n"
+    "INSERT, UPDATE, DELETE and MERGE print \"N row(s) affected\"; other statements that return\n"
+    "no rows (blocks, DDL) print nothing.";
 
 void err(const QString &text)
 {
@@ -134,70 +130,53 @@ struct Connection {
 
 int run(int argc, char **argv)
 {
-    QString dbPath = QStringLiteral("velto-host.db");
-    QString conninfo;
-    bool usePg = false;
-    bool dbGiven = false;
+    velto::host::CommandLine cli(QStringLiteral("velto-host sql [--db PATH | --pg CONNINFO] [--param NAME=VALUE ...] STATEMENT"),
+                                 QString::fromLatin1(kDescription));
+    cli.addDatabaseOptions();
+    cli.parser().addOption(QCommandLineOption(
+        QStringLiteral("param"), QStringLiteral("Binds :NAME, as a number when VALUE reads as one, else as text."),
+        QStringLiteral("NAME=VALUE")));
+    cli.parser().addPositionalArgument(QStringLiteral("STATEMENT"),
+                                       QStringLiteral("The statement, in Oracle SQL; '-' reads it from standard input."));
     std::vector<std::pair<QString, QString>> params;
-    QStringList statementParts;
-    for (int i = 1; i < argc; ++i) {
-        const QString a = QString::fromLocal8Bit(argv[i]);
-        auto value = [&](QString &target) {
-            if (i + 1 >= argc)
-                return false;
-            target = QString::fromLocal8Bit(argv[++i]);
-            return true;
-        };
-        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            std::fputs(kUsage, stdout);
+    velto::host::DatabaseTarget target;
+    QString statement;
+    try {
+        if (!cli.parse(argc, argv))
             return 0;
-        } else if (a == QLatin1String("--db")) {
-            if (!value(dbPath))
-                return err(QStringLiteral("velto-host sql: --db needs a path")), 2;
-            dbGiven = true;
-        } else if (a == QLatin1String("--pg")) {
-            if (!value(conninfo))
-                return err(QStringLiteral("velto-host sql: --pg needs a connection string")), 2;
-            usePg = true;
-        } else if (a == QLatin1String("--param")) {
-            QString p;
-            if (!value(p) || !p.contains(QLatin1Char('=')))
-                return err(QStringLiteral("velto-host sql: --param needs NAME=VALUE")), 2;
+        target = cli.databaseTarget();
+        for (const QString &p : cli.parser().values(QStringLiteral("param"))) {
             const qsizetype eq = p.indexOf(QLatin1Char('='));
+            if (eq < 0)
+                throw velto::host::UsageError(QStringLiteral("--param needs NAME=VALUE"));
             QString name = p.left(eq).trimmed();
             if (name.startsWith(QLatin1Char(':')))
                 name.remove(0, 1);
             params.emplace_back(name, p.mid(eq + 1));
-        } else if (a.startsWith(QLatin1String("--")) && statementParts.isEmpty()) {
-            err(QStringLiteral("velto-host sql: unknown option %1").arg(a));
-            std::fputs(kUsage, stderr);
-            return 2;
-        } else {
-            statementParts << a;
         }
-    }
-    if (usePg && dbGiven)
-        return err(QStringLiteral("velto-host sql: give either --db or --pg, not both")), 2;
-    QString statement = statementParts.join(QLatin1Char(' '));
-    if (statement == QLatin1String("-")) {
-        QTextStream in(stdin);
-        statement = in.readAll();
-    }
-    if (statement.trimmed().isEmpty()) {
-        std::fputs(kUsage, stderr);
+        statement = cli.parser().positionalArguments().join(QLatin1Char(' '));
+        if (statement == QLatin1String("-")) {
+            QTextStream in(stdin);
+            statement = in.readAll();
+        }
+        if (statement.trimmed().isEmpty())
+            throw velto::host::UsageError(QStringLiteral("no statement given"));
+    } catch (const velto::host::UsageError &e) {
+        err(QStringLiteral("velto-host sql: ") + QString::fromStdString(e.what()));
+        std::fputs(cli.helpText().toLocal8Bit().constData(), stderr);
         return 2;
     }
 
     Connection conn;
     conn.handle.magic = VELTO_DB_HANDLE_MAGIC;
-    if (usePg) {
-        conn.pg = velto::hostdb::openPostgres(conninfo);
+    if (target.postgres) {
+        conn.pg = velto::hostdb::openPostgres(target.pgConninfo);
         conn.handle.backend = VELTO_DB_POSTGRES;
         conn.handle.connection = conn.pg;
     } else {
-        if (!QFileInfo::exists(dbPath))
-            velto::hostdb::createSqlite(dbPath);
-        conn.sqlite = velto::hostdb::openSqlite(dbPath);
+        // Creates and seeds a missing (or empty) file; refuses a database of another application.
+        velto::hostdb::createSqlite(target.sqlitePath);
+        conn.sqlite = velto::hostdb::openSqlite(target.sqlitePath);
         conn.handle.backend = VELTO_DB_SQLITE;
         conn.handle.connection = conn.sqlite;
     }

@@ -1,0 +1,137 @@
+// velto-host as the ERP's stand-in: which databases it takes, and what it leaves in the
+// session table.
+
+#include "HostProgram.h"
+#include "KitFixture.h"
+
+#include "host/SessionParameters.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+using velto::db::Dialect;
+using velto::test::ProgramResult;
+using velto::test::runHostProgram;
+
+namespace {
+
+// The keywords a connection string sets, with their values.
+QMap<QString, QString> conninfoValues(const QString &conninfo)
+{
+    QMap<QString, QString> out;
+    char *error = nullptr;
+    PQconninfoOption *options = PQconninfoParse(conninfo.toUtf8().constData(), &error);
+    if (!options) {
+        out.insert(QStringLiteral("<error>"), QString::fromUtf8(error));
+        PQfreemem(error);
+        return out;
+    }
+    for (PQconninfoOption *o = options; o->keyword; ++o) {
+        if (o->val && *o->val)
+            out.insert(QString::fromUtf8(o->keyword), QString::fromUtf8(o->val));
+    }
+    PQconninfoFree(options);
+    return out;
+}
+
+} // namespace
+
+class HostCommandTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Another application's SQLite file: refused by both forms, left byte for byte as it
+    // was, nothing created beside it.
+    void foreignDatabaseRefused_data()
+    {
+        QTest::addColumn<QStringList>("args");   // "%DB%" stands for the file
+        QTest::newRow("host") << QStringList{QStringLiteral("--db"), QStringLiteral("%DB%"), QStringLiteral("--headless")};
+        QTest::newRow("sql") << QStringList{QStringLiteral("sql"), QStringLiteral("--db"), QStringLiteral("%DB%"),
+                                            QStringLiteral("select count(*) from contato")};
+    }
+    void foreignDatabaseRefused()
+    {
+        QFETCH(QStringList, args);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("agenda.db"));
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "CREATE TABLE contato (nome text); INSERT INTO contato VALUES ('Ana')", nullptr, nullptr,
+                              nullptr),
+                 SQLITE_OK);
+        sqlite3_close(db);
+        const auto snapshot = [&] {
+            QFile f(path);
+            f.open(QIODevice::ReadOnly);
+            return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(u',') + u'|'
+                   + QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1).toHex());
+        };
+        const QString before = snapshot();
+        args.replaceInStrings(QStringLiteral("%DB%"), path);
+        const ProgramResult r = runHostProgram(args, dir.path());
+        QVERIFY2(r.err.contains(QStringLiteral("is not a VELTO host database")), qPrintable(r.err));
+        QCOMPARE(r.status, 1);
+        QCOMPARE(snapshot(), before);
+    }
+
+    // The hand-over rows go to the plug-in or nowhere: a failed hand-over deletes them.
+    void handOverRowsLeaveNoTrace_data()
+    {
+        QTest::addColumn<QString>("plugin");   // empty: the build's own
+        QTest::addColumn<int>("status");
+        QTest::newRow("plug-in attached") << QString() << 0;
+        QTest::newRow("plug-in missing") << QStringLiteral("/nonexistent/libvelto_r206.so") << 1;
+    }
+    void handOverRowsLeaveNoTrace()
+    {
+        QFETCH(QString, plugin);
+        QFETCH(int, status);
+        if (!velto::test::postgresAvailable())
+            QSKIP("no PostgreSQL server (VELTO_PG_CONNINFO)");
+        auto kit = velto::test::Kit::create(Dialect::PostgreSQL);
+        QStringList args{QStringLiteral("--pg"), QString::fromUtf8(kit->pgConninfo()), QStringLiteral("--headless")};
+        if (!plugin.isEmpty())
+            args << QStringLiteral("--plugin") << plugin;
+        const ProgramResult r = runHostProgram(args);
+        QCOMPARE(r.status, status);
+        // Every session's rows: the table behind the per-session view.
+        QCOMPARE(kit->value(QStringLiteral("select count(*) from velto.velto_session_data")), QStringLiteral("0"));
+    }
+
+    // The server name row: the connection string without any secret libpq knows of.
+    void conninfoWithoutSecrets_data()
+    {
+        QTest::addColumn<QString>("conninfo");
+        QTest::addColumn<QStringList>("secrets");   // keywords that must not appear
+        QTest::newRow("password") << QStringLiteral("host=/tmp dbname=velto user=ana password=segredo")
+                                  << QStringList{QStringLiteral("password")};
+        QTest::newRow("sslpassword") << QStringLiteral("host=db.local dbname=velto sslmode=require sslpassword=segredo")
+                                     << QStringList{QStringLiteral("sslpassword")};
+        QTest::newRow("URI") << QStringLiteral("postgresql://ana:segredo@db.local:5433/velto?sslpassword=segredo2")
+                             << QStringList{QStringLiteral("password"), QStringLiteral("sslpassword")};
+        QTest::newRow("quote and backslash") << QStringLiteral("dbname='a\\'b\\\\' host=/tmp password='x y'")
+                                             << QStringList{QStringLiteral("password")};
+    }
+    void conninfoWithoutSecrets()
+    {
+        QFETCH(QString, conninfo);
+        QFETCH(QStringList, secrets);
+        const QString written = velto::host::conninfoWithoutSecrets(conninfo);
+        QVERIFY2(!written.contains(QStringLiteral("segredo")), qPrintable(written));
+        // Everything else reads back unchanged.
+        QMap<QString, QString> expected = conninfoValues(conninfo);
+        for (const QString &secret : secrets)
+            QVERIFY(expected.remove(secret) == 1);
+        QCOMPARE(conninfoValues(written), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(HostCommandTest)
+#include "tst_hostcommand.moc"
