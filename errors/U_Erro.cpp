@@ -1,4 +1,5 @@
 #include "U_Erro.h"
+#include "ErrorStatements.h"
 #include "frame/Fonts.h"
 
 #include "db/DbError.h"
@@ -164,7 +165,7 @@ void TF_Erro::TranslateMessage(const QString &message)
     QString shown;
     try {
         db::Query query(QStringLiteral("Data_Base"));
-        query.setSql({QStringLiteral("select velto.pkg_erro.mensagem_erro(:1) mensagem from dual")});
+        query.setSql({QString::fromLatin1(statements::kTranslateMessage)});
         query.paramByName(QStringLiteral("1")).setAsString(message);
         query.open();
         shown = query.eof() ? QString() : query.fieldByName(QStringLiteral("mensagem")).asString();

@@ -1,4 +1,5 @@
 #include "DatabaseRoutines.h"
+#include "LibraryStatements.h"
 
 #include "db/Field.h"
 #include "db/Query.h"
@@ -12,7 +13,7 @@ namespace velto::frame {
 QString GetParametrosSessao()
 {
     db::Query query(QStringLiteral("data_base"));
-    query.setSql({QStringLiteral("select * from velto.velto_session where name like '*BDE*%' order by n_value")});
+    query.setSql({QString::fromLatin1(statements::kSessionRows)});
     query.open();
     QStringList lines;
     for (query.first(); !query.eof(); query.next()) {
@@ -25,7 +26,7 @@ QString GetParametrosSessao()
         text += line + QLatin1String("\r\n");
     query.close();
     // No commit here: the deletion follows the host connection's own commit mode.
-    query.setSql({QStringLiteral("delete velto.velto_session where name like '*BDE*%'")});
+    query.setSql({QString::fromLatin1(statements::kSessionRowsDelete)});
     query.execSQL();
     return text;
 }
@@ -45,7 +46,7 @@ QString GetNomeEmpresa(double codigo)
     if (codigo <= 0)
         return QStringLiteral("<Todas>");
     db::Query query(QStringLiteral("Data_Base"));
-    query.setSql({QStringLiteral("select RAZAO_SOCIAL NOME from VELTO_FIS.EMPRESA WHERE Codigo_Empresa=:empresa")});
+    query.setSql({QString::fromLatin1(statements::kCompanyName)});
     query.paramByName(QStringLiteral("empresa")).setAsFloat(codigo);
     query.open();
     const QString name = query.eof() ? QString() : query.fieldByName(QStringLiteral("NOME")).asString();
@@ -88,7 +89,7 @@ QVariant GetValorCampo(const QString &table, const QString &column, const QStrin
 int GetEmpresaAtual()
 {
     db::Query query(QStringLiteral("Data_Base"));
-    query.setSql({QStringLiteral("select VELTO.PKG_VELTO.Get_Empresa EMPRESA from dual")});
+    query.setSql({QString::fromLatin1(statements::kCurrentCompany)});
     query.open();
     if (query.eof())
         return 0;
@@ -99,7 +100,7 @@ int GetEmpresaAtual()
 QDateTime GetDataServidor()
 {
     db::Query query(QStringLiteral("Data_Base"));
-    query.setSql({QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL")});
+    query.setSql({QString::fromLatin1(statements::kServerDate)});
     query.open();
     return query.fieldByName(QStringLiteral("Data")).asDateTime();
 }

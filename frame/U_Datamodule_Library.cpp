@@ -1,4 +1,5 @@
 #include "U_Datamodule_Library.h"
+#include "LibraryStatements.h"
 
 #include "db/Database.h"
 #include "db/DbError.h"
@@ -127,13 +128,13 @@ void TDataModule_Library::Database1AfterConnect(db::Database &Sender)
         query.setSql({roleStatement(m_rolePassword)});
         query.execSQL();
     }
-    query.setSql({QStringLiteral("BEGIN VELTO.SET_NLS_PARAMETERS; END;")});
+    query.setSql({QString::fromLatin1(statements::kNlsParameters)});
     query.execSQL();
     bool ok = false;
     double company = Sender.paramValue(QStringLiteral("DEFAULT COMPANY")).trimmed().toDouble(&ok);
     if (!ok)
         company = 1;
-    query.setSql({QStringLiteral("BEGIN VELTO.PKG_VELTO.SET_EMPRESA(:empresa); END;")});
+    query.setSql({QString::fromLatin1(statements::kSetCompany)});
     query.paramByName(QStringLiteral("empresa")).setAsFloat(company);
     query.execSQL();
 }
@@ -141,7 +142,7 @@ void TDataModule_Library::Database1AfterConnect(db::Database &Sender)
 void TDataModule_Library::SetEmpresa(double codigo_empresa)
 {
     db::Query query(QStringLiteral("Data_Base"));
-    query.setSql({QStringLiteral("BEGIN VELTO.PKG_VELTO.SET_EMPRESA(:empresa); END;")});
+    query.setSql({QString::fromLatin1(statements::kSetCompany)});
     query.paramByName(QStringLiteral("empresa")).setAsFloat(codigo_empresa);
     query.execSQL();
 }

@@ -1,9 +1,15 @@
 // Every statement the library sends, with its own parameter values, runs unchanged through
 // the database layer on the seeded SQLite and PostgreSQL host databases and returns the same
-// typed rows on both.
+// typed rows on both. The texts are the library's own: its named statements, and its own
+// routines where it builds the text.
 
 #include "KitFixture.h"
-#include "LibraryStatements.h"
+#include "ReportStatements.h"
+
+#include "errors/ErrorStatements.h"
+#include "frame/DatabaseRoutines.h"
+#include "frame/LibraryStatements.h"
+#include "lookup/PredicateLookup.h"
 
 #include "db/Database.h"
 #include "db/DbError.h"
@@ -11,6 +17,8 @@
 #include "db/Query.h"
 
 #include <QTest>
+
+#include <functional>
 
 using velto::db::Dialect;
 using velto::db::FieldType;
@@ -25,10 +33,17 @@ struct Param {
 
 struct Statement {
     QString name;
-    QString sql;
+    QStringList sql;
     QList<Param> params;
     bool exec = false;   // no result set: execSQL
+    // Instead of a text: a library routine that builds and runs its own; its value is shown.
+    std::function<QVariant()> routine = {};
 };
+
+QStringList text(const char *sql)
+{
+    return {QString::fromUtf8(sql)};
+}
 
 QString typeClass(FieldType t)
 {
@@ -71,8 +86,17 @@ QList<QStringList> runAll(Dialect dialect, const QList<Statement> &list)
     database.adoptHandle(kit->handle());
     QList<QStringList> out;
     for (const Statement &s : list) {
+        if (s.routine) {
+            try {
+                const QVariant v = s.routine();
+                out << QStringList{s.name, v.isNull() ? QStringLiteral("<null>") : v.toString()};
+            } catch (const velto::db::DbError &e) {
+                out << QStringList{s.name, QStringLiteral("ERROR ") + e.message()};
+            }
+            continue;
+        }
         velto::db::Query q(QStringLiteral("data_base"));
-        q.setSqlText(s.sql);
+        q.setSql(s.sql);
         for (const Param &p : s.params) {
             if (p.value.typeId() == QMetaType::Double)
                 q.paramByName(p.name).setAsFloat(p.value.toDouble());
@@ -83,7 +107,7 @@ QList<QStringList> runAll(Dialect dialect, const QList<Statement> &list)
             if (s.exec) {
                 // SQLite reports no count for a routine call: only plain DML counts.
                 const qint64 affected = q.execSQL();
-                out << QStringList{s.name, s.sql.startsWith(QLatin1String("BEGIN")) ? QStringLiteral("done")
+                out << QStringList{s.name, s.sql.join(QLatin1Char(' ')).trimmed().startsWith(QLatin1String("BEGIN")) ? QStringLiteral("done")
                                                                                     : QStringLiteral("affected %1").arg(affected)};
                 continue;
             }
@@ -110,77 +134,55 @@ QList<QStringList> runAll(Dialect dialect, const QList<Statement> &list)
     return out;
 }
 
-QString lines(std::initializer_list<const char *> parts)
-{
-    QStringList l;
-    for (const char *p : parts)
-        l << QString::fromUtf8(p);
-    return l.join(QLatin1Char('\n'));
-}
-
 QList<Statement> libraryStatements()
 {
-    const QString lookup = QStringLiteral(
-        "select /*PRG# 351*/ r.sequencial_romaneio \"Romaneio\", TRUNC(r.data) \"Data\", re.nome \"Região de Venda\" "
-        "from velto_ven.romaneio r, velto_fin.regiao_venda re where r.sequencial_regiao_venda = re.sequencial_regiao_venda   "
-        "and r.data_saida = '15/12/2026'  and r.codigo_empresa = 1");
-    const QString r206 = velto::test::statements::relatorioEmbarque();
-    auto report = [&r206](const char *name, double empresa, double romaneio) {
+    namespace frame = velto::frame::statements;
+    using velto::lookup::Internal::PredicateLookup;
+    namespace report = velto::test::statements;
+    const QString lookup = report::loadListLookup();
+    const QStringList r206 = report::relatorioEmbarque();
+    auto reportRun = [&r206](const char *name, double empresa, double romaneio) {
         return Statement{QString::fromLatin1(name), r206,
                          {{QStringLiteral("CODIGO_EMPRESA"), empresa}, {QStringLiteral("SEQUENCIAL_ROMANEIO"), romaneio}}};
     };
+    // The sales region of a load list, as the report's windows ask GetValorCampo for it.
+    auto salesRegion = [](const char *romaneio) {
+        return [key = QString::fromLatin1(romaneio)] {
+            return velto::frame::GetValorCampo(QStringLiteral("velto_ven.romaneio ro, velto_fin.regiao_venda rv"),
+                                               QStringLiteral("rv.nome"), QStringLiteral("ro.sequencial_romaneio"),
+                                               QStringLiteral("rv.sequencial_regiao_venda = ro.sequencial_regiao_venda"), key);
+        };
+    };
     return {
-        {QStringLiteral("session rows"), QStringLiteral("select * from velto.velto_session where name like '*BDE*%' order by n_value"), {}},
-        {QStringLiteral("session delete"), QStringLiteral("delete velto.velto_session where name like '*BDE*%'"), {}, true},
-        {QStringLiteral("session left"), QStringLiteral("select name from velto.velto_session"), {}},
-        {QStringLiteral("company name"), QStringLiteral("select RAZAO_SOCIAL NOME from VELTO_FIS.EMPRESA WHERE Codigo_Empresa=:empresa"),
-         {{QStringLiteral("empresa"), 2.0}}},
-        {QStringLiteral("company name missing"), QStringLiteral("select RAZAO_SOCIAL NOME from VELTO_FIS.EMPRESA WHERE Codigo_Empresa=:empresa"),
-         {{QStringLiteral("empresa"), 99.0}}},
-        {QStringLiteral("sales region"),
-         QStringLiteral("SELECT rv.nome FROM velto_ven.romaneio ro, velto_fin.regiao_venda rv WHERE ro.sequencial_romaneio = :1\n"
-                        "AND (rv.sequencial_regiao_venda = ro.sequencial_regiao_venda)"),
-         {{QStringLiteral("1"), QStringLiteral("1003")}}},
-        {QStringLiteral("sales region missing"),
-         QStringLiteral("SELECT rv.nome FROM velto_ven.romaneio ro, velto_fin.regiao_venda rv WHERE ro.sequencial_romaneio = :1\n"
-                        "AND (rv.sequencial_regiao_venda = ro.sequencial_regiao_venda)"),
-         {{QStringLiteral("1"), QStringLiteral("424242")}}},
-        {QStringLiteral("current company"), QStringLiteral("select VELTO.PKG_VELTO.Get_Empresa EMPRESA from dual"), {}},
-        {QStringLiteral("nls"), QStringLiteral("BEGIN VELTO.SET_NLS_PARAMETERS; END;"), {}, true},
-        {QStringLiteral("set company"), QStringLiteral("BEGIN VELTO.PKG_VELTO.SET_EMPRESA(:empresa); END;"), {{QStringLiteral("empresa"), 2.0}}, true},
-        {QStringLiteral("current company after set"), QStringLiteral("select VELTO.PKG_VELTO.Get_Empresa EMPRESA from dual"), {}},
-        {QStringLiteral("company list"),
-         lines({"select /*PRG# 351*/ codigo_empresa,", "       '('||to_char(codigo_empresa,'09')||') '||razao_social razao_social",
-                "from velto_fis.empresa", "where VELTO.PERMISSAO_EMPRESA(EMPRESA.CODIGO_EMPRESA)=1", "order by empresa.razao_social"}),
-         {}},
-        {QStringLiteral("load-list lookup"), lookup, {}},
-        {QStringLiteral("load-list lookup wrapped"),
-         QStringList{QStringLiteral("SELECT * FROM ("), lookup, QStringLiteral(")"), QStringLiteral("/* Clausula WHERE */"),
-                     QStringLiteral("/* Clausula ORDER BY */")}.join(QLatin1Char('\n')),
-         {}},
-        {QStringLiteral("load-list lookup sorted"),
-         QStringList{QStringLiteral("SELECT * FROM ("), lookup, QStringLiteral(")"), QStringLiteral("/* Clausula WHERE */"),
-                     QStringLiteral("/* Clausula ORDER BY */"), QStringLiteral("ORDER BY \"Região de Venda\"")}.join(QLatin1Char('\n')),
-         {}},
-        report("R206 demo", 1, 1001),
-        report("R206 no loading number", 1, 1002),
-        report("R206 big", 1, 1003),
-        report("R206 company 2", 2, 1004),
-        report("R206 other company's list", 1, 1004),
-        report("R206 empty list", 1, 1007),
-        {QStringLiteral("message"), QStringLiteral("select velto.pkg_erro.mensagem_erro(:1) mensagem from dual"),
+        {QStringLiteral("session rows"), text(frame::kSessionRows), {}},
+        {QStringLiteral("session delete"), text(frame::kSessionRowsDelete), {}, true},
+        {QStringLiteral("session left"), {QStringLiteral("select name from velto.velto_session")}, {}},
+        {QStringLiteral("company name"), text(frame::kCompanyName), {{QStringLiteral("empresa"), 2.0}}},
+        {QStringLiteral("company name missing"), text(frame::kCompanyName), {{QStringLiteral("empresa"), 99.0}}},
+        {QStringLiteral("sales region"), {}, {}, false, salesRegion("1003")},
+        {QStringLiteral("sales region missing"), {}, {}, false, salesRegion("424242")},
+        {QStringLiteral("current company"), text(frame::kCurrentCompany), {}},
+        {QStringLiteral("nls"), text(frame::kNlsParameters), {}, true},
+        {QStringLiteral("set company"), text(frame::kSetCompany), {{QStringLiteral("empresa"), 2.0}}, true},
+        {QStringLiteral("current company after set"), text(frame::kCurrentCompany), {}},
+        {QStringLiteral("company list"), report::companyList(), {}},
+        {QStringLiteral("load-list lookup"), {lookup}, {}},
+        {QStringLiteral("load-list lookup wrapped"), PredicateLookup::wrappedStatement(lookup), {}},
+        {QStringLiteral("load-list lookup sorted"), PredicateLookup::wrappedStatement(lookup, QStringLiteral("Região de Venda")), {}},
+        reportRun("R206 demo", 1, 1001),
+        reportRun("R206 no loading number", 1, 1002),
+        reportRun("R206 big", 1, 1003),
+        reportRun("R206 company 2", 2, 1004),
+        reportRun("R206 other company's list", 1, 1004),
+        reportRun("R206 empty list", 1, 1007),
+        {QStringLiteral("message"), text(velto::errors::statements::kTranslateMessage),
          {{QStringLiteral("1"), QStringLiteral("ORA-01403: no data found")}}},
-        {QStringLiteral("message unchanged"), QStringLiteral("select velto.pkg_erro.mensagem_erro(:1) mensagem from dual"),
+        {QStringLiteral("message unchanged"), text(velto::errors::statements::kTranslateMessage),
          {{QStringLiteral("1"), QStringLiteral("Erro CTB_ONLINE na contabilização")}}},
-        {QStringLiteral("accounting fill"), QStringLiteral("BEGIN  VELTO_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;END;"), {}, true},
-        {QStringLiteral("accounting list"),
-         lines({"select i.*,", "       substr(i.descricao_erro, 1, 250) descricao", "  from velto_fis.inconsistencia_contabilizacao i",
-                "order by i.data,", "         i.especie", " "}),
-         {}},
-        {QStringLiteral("accounting clear"),
-         QStringLiteral("BEGIN  VELTO_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;  DELETE VELTO_FIS.INCONSISTENCIA_CONTABILIZACAO;END;"),
-         {}, true},
-        {QStringLiteral("accounting after clear"), QStringLiteral("select count(1) n from velto_fis.inconsistencia_contabilizacao"), {}},
+        {QStringLiteral("accounting fill"), {report::accountingFill()}, {}, true},
+        {QStringLiteral("accounting list"), report::accountingList(), {}},
+        {QStringLiteral("accounting clear"), {report::accountingClear()}, {}, true},
+        {QStringLiteral("accounting after clear"), {QStringLiteral("select count(1) n from velto_fis.inconsistencia_contabilizacao")}, {}},
     };
 }
 
@@ -211,7 +213,8 @@ private slots:
         QCOMPARE(block(all, QStringLiteral("session rows")).value(1).mid(0, 2), (QStringList{"*BDE*LANGUAGE", "3"}));
         QCOMPARE(block(all, QStringLiteral("session left")), (QList<QStringList>{{"NAME:text"}, {"X*BDE*"}, {"rows 1"}}));
         QCOMPARE(block(all, QStringLiteral("company name")).value(1), QStringList{"Frigorífico Santa Cruz Alimentos S.A."});
-        QCOMPARE(block(all, QStringLiteral("sales region")).value(1), QStringList{"Centro-Oeste - Cuiabá e Várzea Grande"});
+        QCOMPARE(block(all, QStringLiteral("sales region")), QList<QStringList>{{"Centro-Oeste - Cuiabá e Várzea Grande"}});
+        QCOMPARE(block(all, QStringLiteral("sales region missing")), QList<QStringList>{{"<null>"}});
         QCOMPARE(block(all, QStringLiteral("current company")).value(1), QStringList{"1.000000"});
         QCOMPARE(block(all, QStringLiteral("current company after set")).value(1), QStringList{"2.000000"});
         QCOMPARE(block(all, QStringLiteral("company list")).mid(1, 3),
@@ -273,7 +276,7 @@ private slots:
         velto::db::Database database(QStringLiteral("Data_Base"));
         database.adoptHandle(kit->handle());
         velto::db::Query q;
-        q.setSqlText(QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL"));
+        q.setSql({QString::fromLatin1(velto::frame::statements::kServerDate)});
         q.open();
         QCOMPARE(q.field(0).fieldName(), QStringLiteral("Data"));
         QCOMPARE(q.field(0).dataType(), FieldType::DateTime);
