@@ -432,7 +432,7 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick()
                 line = QLatin1String(" AND ") + flag + QLatin1String(" = 0 ");
             Query->addLine(line);
         }
-        m_sort->sort(-1);
+        clearSort();
         Query->close();
         Query->open();
     }
@@ -521,11 +521,14 @@ void TF_PesquisaGlobal5Report::markAll(Mark mark)
 {
     if (!Query->active() || Query->isEmpty())
         return;
-    const QModelIndex remembered = cxGrid1->currentIndex();
+    // The current row is kept as a query row: the grid may re-sort while the marks change.
+    const QModelIndex remembered = m_sort->mapToSource(cxGrid1->currentIndex());
     fetchAllRows();
     const int sel = selectionColumn();
-    for (int gridRow = 0; gridRow < m_sort->rowCount(); ++gridRow) {
-        const int row = sourceRow(gridRow);
+    // Walked in the query's order, never the grid's: a grid sorted by the check boxes moves
+    // each row as soon as its mark changes.
+    const int rows = m_model->rowCount();
+    for (int row = 0; row < rows; ++row) {
         Query->moveTo(row);
         Query->edit();
         int value = mark == Mark::All ? 1 : 0;
@@ -535,8 +538,8 @@ void TF_PesquisaGlobal5Report::markAll(Mark mark)
         Query->post();
     }
     if (remembered.isValid()) {
-        Query->moveTo(sourceRow(remembered.row()));
-        cxGrid1->setCurrentIndex(remembered);
+        Query->moveTo(remembered.row());
+        cxGrid1->setCurrentIndex(m_sort->mapFromSource(remembered));
     }
 }
 
@@ -553,6 +556,14 @@ void TF_PesquisaGlobal5Report::b_DesmarcarTodosClick()
 void TF_PesquisaGlobal5Report::b_InverterSelecaoClick()
 {
     markAll(Mark::Invert);
+}
+
+void TF_PesquisaGlobal5Report::clearSort()
+{
+    m_sort->sort(-1);
+    QHeaderView *header = cxGrid1->horizontalHeader();
+    header->setSortIndicatorShown(false);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
 }
 
 void TF_PesquisaGlobal5Report::sortByTitle(int position)

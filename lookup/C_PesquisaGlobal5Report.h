@@ -152,6 +152,8 @@ private:
     QStringList resultList();
     CaseOption caseOption() const;
     void sortByTitle(int position);
+    // The rows in the query's order again, and no sort arrow on the titles.
+    void clearSort();
 
     widgets::QueryModel *m_queryModel = nullptr;
     Internal::ReportGridModel *m_model = nullptr;
