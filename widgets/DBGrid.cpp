@@ -41,6 +41,9 @@ void TDBGrid::setDataSet(db::Query *query)
 
 void TDBGrid::setQueryModel(QueryModel *model)
 {
+    // The view ignores its own model given again, so nothing below may run for it.
+    if (model == m_model)
+        return;
     if (m_query)
         disconnect(m_query, nullptr, this, nullptr);
     QueryModel *old = m_model;
