@@ -251,7 +251,7 @@ void TF_PesquisaGlobal5Report::MontaSQL(bool open)
 {
     Query->close();
     Query->setSql({QStringLiteral("SELECT T.*  FROM ("), parametrosPesquisa.Sql, QStringLiteral(") T "),
-                   QString::fromLatin1(kWhereMarker), QString::fromLatin1(kOrderByMarker)});
+                   widgets::kWhereMarker, widgets::kOrderByMarker});
     if (open)
         Query->open();
 }

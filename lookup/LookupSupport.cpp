@@ -105,14 +105,14 @@ void writeWhereLines(db::Query &query, const QString &condition)
     qsizetype w = 0;
     qsizetype o = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (lines[i].contains(QLatin1String(kWhereMarker)))
+        if (lines[i].contains(widgets::kWhereMarker))
             w = i;
-        if (lines[i].contains(QLatin1String(kOrderByMarker)))
+        if (lines[i].contains(widgets::kOrderByMarker))
             o = i;
     }
     if (o > w)
         lines.remove(w, o - w);
-    lines.insert(w, QString::fromLatin1(kWhereMarker));
+    lines.insert(w, widgets::kWhereMarker);
     lines.insert(w + 1, QLatin1String("WHERE ") + condition);
     query.setSql(lines);
 }

@@ -4,6 +4,8 @@
 // the split of a statement for the title-click sort, and the modal run that lets a failure
 // of the dialog's own show leave the caller's Open.
 
+#include "widgets/StatementMarkers.h"
+
 #include <QDialog>
 #include <QString>
 #include <QStringList>
@@ -20,10 +22,6 @@ namespace velto::lookup {
 
 // The search row of the predicate lookups: plain pick-list or word search.
 enum pgStyle { pgSingle = 0, pgWordSearch = 1 };
-
-// The comment lines that mark where a search writes its condition and a sort its ordering.
-inline constexpr const char *kWhereMarker = "/* Clausula WHERE */";
-inline constexpr const char *kOrderByMarker = "/* Clausula ORDER BY */";
 
 // A string literal of SQL: in single quotes, every single quote inside doubled.
 QString sqlStringLiteral(const QString &value);

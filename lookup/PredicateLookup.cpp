@@ -49,8 +49,8 @@ QStringList PredicateLookup::operatorList(Variant variant)
 
 QStringList PredicateLookup::wrappedStatement(const QString &sql, const QString &orderField)
 {
-    QStringList lines{QStringLiteral("SELECT * FROM ("), sql, QStringLiteral(")"), QString::fromLatin1(kWhereMarker),
-                      QString::fromLatin1(kOrderByMarker)};
+    QStringList lines{QStringLiteral("SELECT * FROM ("), sql, QStringLiteral(")"), widgets::kWhereMarker,
+                      widgets::kOrderByMarker};
     if (!orderField.isEmpty())
         lines << QLatin1String("ORDER BY ") + quotedName(orderField.trimmed());
     return lines;
@@ -310,12 +310,12 @@ void PredicateLookup::DBGrid1TitleClick(int column)
     QStringList lines = Query->sql();
     qsizetype o = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (lines[i].contains(QLatin1String(kOrderByMarker)))
+        if (lines[i].contains(widgets::kOrderByMarker))
             o = i;
     }
     const QString name = DBGrid1->columnFieldName(column);
     lines.erase(lines.begin() + o, lines.end());
-    lines << QString::fromLatin1(kOrderByMarker) << QLatin1String("ORDER BY ") + quotedName(name);
+    lines << widgets::kOrderByMarker << QLatin1String("ORDER BY ") + quotedName(name);
     Query->setSql(lines);
     Query->open();
 }
