@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMetaObject>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QToolButton>
 
 namespace velto::lookup {
@@ -246,6 +247,7 @@ void LookupDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     m_inShow = true;
+    const auto shown = qScopeGuard([this] { m_inShow = false; });
     try {
         formShow();
     } catch (...) {
@@ -253,7 +255,6 @@ void LookupDialog::showEvent(QShowEvent *event)
         m_showFailure = std::current_exception();
         done(QDialog::Rejected);
     }
-    m_inShow = false;
 }
 
 void LookupDialog::keyPressEvent(QKeyEvent *event)

@@ -6,6 +6,7 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QScopeGuard>
 
 namespace velto::widgets {
 
@@ -96,9 +97,11 @@ void TDBGrid::showCurrent()
     const QModelIndex target = m_model->index(row, column);
     if (currentIndex() == target)
         return;
-    m_syncing = true;
-    setCurrentIndex(target);
-    m_syncing = false;
+    {
+        m_syncing = true;
+        const auto synced = qScopeGuard([this] { m_syncing = false; });
+        setCurrentIndex(target);
+    }
     scrollTo(target);
 }
 
