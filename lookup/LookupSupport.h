@@ -7,7 +7,6 @@
 #include "widgets/StatementMarkers.h"
 
 #include <QDialog>
-#include <QFont>
 #include <QString>
 #include <QStringList>
 
