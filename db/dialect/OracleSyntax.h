@@ -22,9 +22,10 @@ struct Token {
 // DbError for what Oracle itself rejects: a NUL character, an empty quoted identifier.
 std::vector<Token> tokenize(const QString &sql);
 
-// How deep expressions and subqueries may nest. The parser and the translator recurse along
-// the tree, so this bounds their stack use; it leaves room for hundreds of terms in a chain
-// of ANDs, ORs or operators while staying within a 1 MB thread stack, also in sanitizer builds.
+// How deep expressions and subqueries may nest (a subquery counts two levels). The parser and
+// the translator recurse along the tree, so this bounds their stack use: within a 1 MB thread
+// stack, also in sanitizer builds. The report's query nests about 20 levels; a chain of ANDs,
+// ORs or operators nests one level per term.
 constexpr int kMaxDepth = 200;
 
 struct Query;

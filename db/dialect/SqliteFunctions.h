@@ -21,7 +21,8 @@ namespace velto::db {
 //   ORA_TO_DATE(text, format)          the day number of a text in that format
 //   ORA_UPPER(x), ORA_LOWER(x)         case change of every letter, not only ASCII
 //   ORA_LIKE_GLOB(pattern [, escape])  a LIKE pattern as the equivalent GLOB pattern
-// NULL in gives NULL out. Registered on every connection the layer runs on, including a
+// NULL in gives NULL out. A date outside the dates' range, or a format that is not valid, is
+// an error. Registered on every connection the layer runs on, including a
 // host's adopted one, and removed again when the layer lets go of a connection it does not
 // own, so that the host never keeps pointers into this library after it is unloaded.
 void registerSqliteDialectFunctions(sqlite3 *db);
