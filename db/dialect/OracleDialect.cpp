@@ -1151,6 +1151,10 @@ private:
             throw DbError(QStringLiteral("TO_CHAR format \"%1\" cannot be translated: \"%2\" is not supported").arg(mask, bad));
         if (t == Ty::Number || t == Ty::Count)
             throw DbError(QStringLiteral("TO_CHAR of a number with the date format \"%1\" cannot be translated").arg(mask));
+        // Oracle reads a text given a format as a number; SQLite would pass it unchanged and
+        // PostgreSQL read it as a date.
+        if (t == Ty::Text)
+            throw DbError(QStringLiteral("TO_CHAR of a text with the date format \"%1\" cannot be translated").arg(mask));
         plan.castValue = !sqlite() && !isSureDate(t);
         plan.format = sqlite() ? mask : pgDateFormat(date);
         return plan;

@@ -365,6 +365,8 @@ private slots:
                                                    << "TO_CHAR of a number with the date format \"MONTH\" cannot be translated";
         QTest::newRow("to_char date format of a negative number") << "select to_char(-5, 'YYYY') x from dual"
                                                                   << "TO_CHAR of a number with the date format \"YYYY\" cannot be translated";
+        QTest::newRow("to_char date format of a text") << "select to_char('15/12/2026', 'YYYY') x from dual"
+                                                       << "TO_CHAR of a text with the date format \"YYYY\" cannot be translated";
         QTest::newRow("to_char number format of a date") << "select to_char(sysdate, '999') x from dual"
                                                          << "TO_CHAR of a date with the number format \"999\" cannot be translated";
         QTest::newRow("to_char format not a literal") << "select to_char(1, :formato) x from dual"
