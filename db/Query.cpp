@@ -213,7 +213,7 @@ void Query::open()
     db.attach(this);
     m_fields.clear();
     for (int c = 0; c < m_cursor->columnCount(); ++c) {
-        const QString name = m_cursor->columnName(c);
+        const QString name = info.columnNames.value(c).isEmpty() ? m_cursor->columnName(c) : info.columnNames.value(c);
         FieldType type = m_cursor->columnType(c);
         auto field = std::unique_ptr<Field>(new Field(this, c, name, type));
         for (const Declared &d : m_declared) {

@@ -105,7 +105,12 @@ public:
                 t = hints.value(m_names.last().toUpper(), FieldType::Unknown);
             m_types.push_back(t);
         }
-        advance();
+        try {
+            advance();
+        } catch (...) {   // no destructor runs for a constructor that throws
+            sqlite3_finalize(m_stmt);
+            throw;
+        }
         // Expressions without a declared type take the type of their first value.
         for (int c = 0; c < m_columns; ++c) {
             if (m_types[size_t(c)] != FieldType::Unknown)
