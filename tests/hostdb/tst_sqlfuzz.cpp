@@ -14,12 +14,6 @@ using velto::test::ProgramResult;
 
 namespace {
 
-#ifdef __SANITIZE_ADDRESS__
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
 QByteArray repeated(const char *piece, int count)
 {
     return QByteArray(piece).repeated(count);
@@ -98,48 +92,32 @@ private slots:
     void hostileShapes_data()
     {
         QTest::addColumn<QByteArray>("statement");
-        // Faults this branch still has, fixed by the work on db/ and its dialect: an expected
-        // failure until that work is merged (in every build, or only under the sanitizers).
-        QTest::addColumn<QString>("knownFault");
-        QTest::addColumn<bool>("sanitizerOnly");
 
-        const QString crashes = QStringLiteral("crashes until the dialect work (db/dialect, db/) is merged");
         QTest::newRow("10,000 nested parentheses")
-            << "select " + repeated("(", 10000) + "1" + repeated(")", 10000) + " from dual" << crashes << false;
-        QTest::newRow("20 KB chain of 1+1") << "select " + repeated("1+", 10000) + "1 from dual" << crashes << false;
-        QTest::newRow("20,000 ORs") << "select 1 from dual where " + repeated("1=1 or ", 19999) + "1=1" << crashes << false;
-        QTest::newRow("100,000 NOTs") << "select 1 from dual where " + repeated("not ", 100000) + "1=1" << crashes << false;
-        QTest::newRow("NUL in a literal") << QByteArray("select 'a\0b' from dual", 23) << QString() << false;
-        QTest::newRow("NUL in a word") << QByteArray("sel\0ect 1 from dual", 19) << QString() << false;
-        QTest::newRow("only NUL") << QByteArray(3, '\0') << QString() << false;
-        QTest::newRow("TO_CHAR(1e18,'MONTH')") << QByteArray("select to_char(1e18, 'MONTH') from dual") << crashes << false;
-        QTest::newRow("SYSDATE + 1e12") << QByteArray("select sysdate + 1e12 from dual") << QString() << false;
+            << "select " + repeated("(", 10000) + "1" + repeated(")", 10000) + " from dual";
+        QTest::newRow("20 KB chain of 1+1") << "select " + repeated("1+", 10000) + "1 from dual";
+        QTest::newRow("20,000 ORs") << "select 1 from dual where " + repeated("1=1 or ", 19999) + "1=1";
+        QTest::newRow("100,000 NOTs") << "select 1 from dual where " + repeated("not ", 100000) + "1=1";
+        QTest::newRow("NUL in a literal") << QByteArray("select 'a\0b' from dual", 23);
+        QTest::newRow("NUL in a word") << QByteArray("sel\0ect 1 from dual", 19);
+        QTest::newRow("only NUL") << QByteArray(3, '\0');
+        QTest::newRow("TO_CHAR(1e18,'MONTH')") << QByteArray("select to_char(1e18, 'MONTH') from dual");
+        QTest::newRow("SYSDATE + 1e12") << QByteArray("select sysdate + 1e12 from dual");
         QTest::newRow("1,000 nested subqueries")
-            << repeated("select * from (", 1000) + "select 1 x from dual" + repeated(")", 1000)
-            << QStringLiteral("the translation's recursion overflows the sanitizer build's stack until the dialect "
-                              "work is merged")
-            << true;
-        QTest::newRow("unterminated literal") << QByteArray("select 'abc from dual") << QString() << false;
-        QTest::newRow("unterminated comment") << QByteArray("select 1 /* from dual") << QString() << false;
-        QTest::newRow("block without end") << QByteArray("BEGIN VELTO.PKG_VELTO.SET_EMPRESA(1);") << QString() << false;
-        QTest::newRow("outer join marks everywhere") << QByteArray("select (+) from (+) where (+) = (+)") << QString()
-                                                     << false;
-        QTest::newRow("long date format") << "select to_char(sysdate, '" + repeated("YYYY", 5000) + "') from dual"
-                                          << QString() << false;
-        // An error raised by the first row leaves the SQLite statement unfinalized.
-        QTest::newRow("impossible date") << QByteArray("select to_date('99/99/9999', 'DD/MM/YYYY') from dual")
-                                         << QStringLiteral("leaks the connection until the db/ work is merged") << true;
-        QTest::newRow("10,000 DECODE arguments") << "select decode(1" + repeated(", 1", 10000) + ") from dual"
-                                                 << QString() << false;
+            << repeated("select * from (", 1000) + "select 1 x from dual" + repeated(")", 1000);
+        QTest::newRow("unterminated literal") << QByteArray("select 'abc from dual");
+        QTest::newRow("unterminated comment") << QByteArray("select 1 /* from dual");
+        QTest::newRow("block without end") << QByteArray("BEGIN VELTO.PKG_VELTO.SET_EMPRESA(1);");
+        QTest::newRow("outer join marks everywhere") << QByteArray("select (+) from (+) where (+) = (+)");
+        QTest::newRow("long date format") << "select to_char(sysdate, '" + repeated("YYYY", 5000) + "') from dual";
+        // An error raised by the first row must not leave the SQLite statement unfinalized.
+        QTest::newRow("impossible date") << QByteArray("select to_date('99/99/9999', 'DD/MM/YYYY') from dual");
+        QTest::newRow("10,000 DECODE arguments") << "select decode(1" + repeated(", 1", 10000) + ") from dual";
     }
     void hostileShapes()
     {
         QFETCH(QByteArray, statement);
-        QFETCH(QString, knownFault);
-        QFETCH(bool, sanitizerOnly);
         const QString problem = fault(run(statement));
-        if (!knownFault.isEmpty() && (!sanitizerOnly || kSanitized))
-            QEXPECT_FAIL("", qPrintable(knownFault), Continue);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
