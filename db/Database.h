@@ -19,8 +19,13 @@ class Query;
 
 // What a wait handler tells a statement that is still running.
 enum class WaitAction { Continue, Cancel };
-// Called about every 100 ms while a PostgreSQL statement runs, with the time waited so far.
-using WaitHandler = std::function<WaitAction(std::chrono::milliseconds waited)>;
+// Lets the user follow (and cancel) a statement the server is slow with.
+struct WaitHandler {
+    // Called about every 100 ms while a PostgreSQL statement runs, with the time waited so far.
+    std::function<WaitAction(std::chrono::milliseconds waited)> waiting;
+    // Called once when a statement for which `waiting` was called has ended, however it ended.
+    std::function<void()> ended;
+};
 
 // The connection component that queries reach by alias. It either runs on a connection that
 // a host handed over (adoptHandle: never owned, never closed here) or opens one of its own
@@ -65,9 +70,10 @@ public:
     // (role, language, company) failed.
     std::function<void(Database &)> afterConnect;
 
-    // While a PostgreSQL statement runs, the handler is called about every 100 ms; when it
-    // returns Cancel (or throws), the server is asked to cancel the statement and the
-    // statement ends in DbError. Process-wide; empty (the default) waits without limit.
+    // While a PostgreSQL statement runs, the handler's `waiting` is called about every 100 ms;
+    // when it returns Cancel (or throws), the server is asked to cancel the statement and the
+    // statement ends in DbError (or that exception). Process-wide; none (the default) waits
+    // without limit.
     static void setWaitHandler(WaitHandler handler);
     static const WaitHandler &waitHandler();
 

@@ -337,6 +337,16 @@ PgConnection::ResultPtr PgConnection::run(const QString &sql, const QVector<Boun
     Clock::time_point giveUp = Clock::time_point::max();
     pid_t cancelChild = -1;
     const auto reap = qScopeGuard([&cancelChild] { reapCancel(cancelChild); });
+    bool handlerAsked = false;
+    const auto ended = qScopeGuard([&handler, &handlerAsked] {
+        if (handlerAsked && handler.ended) {
+            try {
+                handler.ended();
+            } catch (...) {
+                qCWarning(lcPostgres) << "the wait handler failed at the end of a statement";
+            }
+        }
+    });
     std::exception_ptr handlerError;
     bool cancelled = false;
     bool flushed = false;
@@ -358,9 +368,10 @@ PgConnection::ResultPtr PgConnection::run(const QString &sql, const QVector<Boun
         if (!cancelled && now >= nextTick) {
             nextTick = now + kTick;
             WaitAction action = WaitAction::Continue;
-            if (handler) {
+            if (handler.waiting) {
+                handlerAsked = true;
                 try {
-                    action = handler(std::chrono::duration_cast<std::chrono::milliseconds>(now - start));
+                    action = handler.waiting(std::chrono::duration_cast<std::chrono::milliseconds>(now - start));
                 } catch (...) {
                     handlerError = std::current_exception();
                     action = WaitAction::Cancel;
