@@ -87,6 +87,29 @@ pid_t sendCancel(PGconn *conn)
     return child;
 }
 
+// Non-blocking while we use the connection, so that neither sending nor waiting can hang on
+// a server that stopped answering; the host's own mode comes back afterwards.
+class NonBlocking
+{
+public:
+    explicit NonBlocking(PGconn *conn) : m_conn(conn), m_switched(!PQisnonblocking(conn))
+    {
+        if (m_switched && PQsetnonblocking(conn, 1) != 0)
+            throw connectionError(conn);
+    }
+    ~NonBlocking()
+    {
+        if (m_switched)
+            PQsetnonblocking(m_conn, 0);
+    }
+    NonBlocking(const NonBlocking &) = delete;
+    NonBlocking &operator=(const NonBlocking &) = delete;
+
+private:
+    PGconn *m_conn;
+    bool m_switched;
+};
+
 void reapCancel(pid_t child)
 {
     if (child <= 0)
@@ -262,12 +285,22 @@ void PgConnection::settlePending()
 {
     if (!m_pending)
         return;
-    if (!PQconsumeInput(m_conn))
+    const int unsent = PQflush(m_conn);   // runs in non-blocking mode: never waits
+    if (unsent < 0 || !PQconsumeInput(m_conn))
         throw connectionError(m_conn);
-    if (PQisBusy(m_conn))
+    if (unsent > 0)
         throw DbError(QStringLiteral("The database server has not yet answered a cancelled statement; "
                                      "try again later"));
-    while (ResultPtr stale{PQgetResult(m_conn)}) {
+    // Only what has arrived: PQgetResult would wait for the rest.
+    for (;;) {
+        if (PQisBusy(m_conn))
+            throw DbError(QStringLiteral("The database server has not yet answered a cancelled statement; "
+                                         "try again later"));
+        const ResultPtr stale{PQgetResult(m_conn)};
+        if (!stale)
+            break;
+        if (!PQconsumeInput(m_conn))
+            throw connectionError(m_conn);
     }
     m_pending = false;
     if (m_rollbackOwed) {
@@ -316,18 +349,10 @@ PgConnection::ResultPtr PgConnection::run(const QString &sql, const QVector<Boun
     checkAlive();
     if (m_busy)   // a wait handler that processes events can reach here again
         throw DbError(QStringLiteral("The database connection is busy with another statement"));
-    settlePending();
     m_busy = true;
     const auto notBusy = qScopeGuard([this] { m_busy = false; });
-    // Non-blocking, so that neither sending nor waiting can hang on a server that stopped
-    // answering; the host's own mode comes back afterwards.
-    const bool hostBlocking = !PQisnonblocking(m_conn);
-    if (hostBlocking && PQsetnonblocking(m_conn, 1) != 0)
-        throw connectionError(m_conn);
-    const auto restoreMode = qScopeGuard([this, hostBlocking] {
-        if (hostBlocking)
-            PQsetnonblocking(m_conn, 0);
-    });
+    const NonBlocking nonBlocking(m_conn);
+    settlePending();
     if (!PQsendQueryParams(m_conn, text.constData(), n, types.data(), values.data(), nullptr, nullptr, 0))
         throw connectionError(m_conn);
 
@@ -350,6 +375,9 @@ PgConnection::ResultPtr PgConnection::run(const QString &sql, const QVector<Boun
     std::exception_ptr handlerError;
     bool cancelled = false;
     bool flushed = false;
+    // One statement gives one result; the first error is the one to report. Results are taken
+    // only once complete (PQgetResult itself would wait without limit).
+    ResultPtr result;
     for (;;) {
         if (!flushed) {
             const int rc = PQflush(m_conn);
@@ -357,8 +385,15 @@ PgConnection::ResultPtr PgConnection::run(const QString &sql, const QVector<Boun
                 throw connectionError(m_conn);
             flushed = rc == 0;
         }
-        if (flushed && !PQisBusy(m_conn))
-            break;
+        if (flushed && !PQisBusy(m_conn)) {
+            ResultPtr next{PQgetResult(m_conn)};
+            if (!next)
+                break;
+            const ExecStatusType kept = PQresultStatus(result.get());
+            if (!result || kept == PGRES_COMMAND_OK || kept == PGRES_TUPLES_OK)
+                result = std::move(next);
+            continue;
+        }
         const Clock::time_point now = Clock::now();
         if (now >= giveUp) {
             // The server did not answer the cancel: the statement's answer is read later.
@@ -390,12 +425,6 @@ PgConnection::ResultPtr PgConnection::run(const QString &sql, const QVector<Boun
             throw connectionError(m_conn);
     }
 
-    // One statement gives one result; the first error is the one to report.
-    ResultPtr result;
-    while (ResultPtr next{PQgetResult(m_conn)}) {
-        if (!result || PQresultStatus(result.get()) == PGRES_COMMAND_OK || PQresultStatus(result.get()) == PGRES_TUPLES_OK)
-            result = std::move(next);
-    }
     if (handlerError)
         std::rethrow_exception(handlerError);
     const ExecStatusType status = PQresultStatus(result.get());
@@ -469,7 +498,11 @@ qint64 PgConnection::exec(const QString &sql, const QVector<BoundValue> &params)
 // savepoint (which PostgreSQL allows only there).
 void PgConnection::beginAtomic()
 {
-    settlePending();
+    {
+        // The transaction state is only known once a cancelled statement has ended.
+        const NonBlocking nonBlocking(m_conn);
+        settlePending();
+    }
     if (PQtransactionStatus(m_conn) == PQTRANS_IDLE) {
         exec(QStringLiteral("BEGIN"), {});
         m_block = Block::Transaction;

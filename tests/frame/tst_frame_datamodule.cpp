@@ -292,13 +292,14 @@ void TestFrameDataModule::roleActivation()
     } else {
         base = qgetenv("VELTO_PG_CONNINFO");
         dbName = "t_frame_role_" + QByteArray::number(::getpid());
-        for (const char *sql : {"DO $$ BEGIN CREATE ROLE velto_user NOLOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END $$",
+        for (const char *sql : {"DO $$ BEGIN CREATE ROLE velto_user LOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END $$",
                                 "DO $$ BEGIN CREATE ROLE velto_outsider LOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END $$"})
             QCOMPARE(pgAdmin(base, sql), QString());
         QCOMPARE(pgAdmin(base, "DROP DATABASE IF EXISTS " + dbName), QString());
         QCOMPARE(pgAdmin(base, "CREATE DATABASE " + dbName), QString());
         QCOMPARE(pgAdmin(base + " dbname=" + dbName, kPgSession), QString());
-        // The superuser of the test server may take any role; the outsider none.
+        // The role as the host database kit makes it. The superuser of the test server may take
+        // any role; the outsider none.
         db->setParams({QStringLiteral("SERVER NAME=") + QString::fromUtf8(base) + " dbname=" + QString::fromUtf8(dbName),
                        member ? QStringLiteral("USER NAME=postgres") : QStringLiteral("USER NAME=velto_outsider")});
     }
