@@ -103,6 +103,7 @@ public:
     {
         sqlite3_stmt *s = m_stmt.get();
         m_columns = sqlite3_column_count(s);
+        m_rowsPerBlock = std::max<size_t>(1, kBlockBytes / (sizeof(Cell) * size_t(std::max(1, m_columns))));
         m_names.reserve(m_columns);
         m_types.reserve(size_t(m_columns));
         for (int c = 0; c < m_columns; ++c) {
@@ -206,7 +207,7 @@ public:
     QVariant value(qsizetype row, int column) override
     {
         const Cell &c = at(row, column);
-        return typed(c, column, m_text.data() + ((c.type == SQLITE_TEXT || c.type == SQLITE_BLOB) ? c.off : 0));
+        return typed(c, column, (c.type == SQLITE_TEXT || c.type == SQLITE_BLOB) ? c.bytes : nullptr);
     }
 
 private:
@@ -214,7 +215,7 @@ private:
         union {
             qint64 i;
             double d;
-            qint64 off;
+            const char *bytes;   // in a text block, which never moves
         };
         quint32 len;
         quint8 type;
@@ -222,7 +223,8 @@ private:
 
     const Cell &cell(qsizetype row, int column) const
     {
-        return m_cells[size_t(row) * size_t(m_columns) + size_t(column)];
+        const size_t r = size_t(row);
+        return m_cellBlocks[r / m_rowsPerBlock][(r % m_rowsPerBlock) * size_t(m_columns) + size_t(column)];
     }
     // A cell of a row the caller may not have fetched yet (models read without walking).
     const Cell &at(qsizetype row, int column)
@@ -231,7 +233,7 @@ private:
             throw DbError(QStringLiteral("Record not found"));
         return cell(row, column);
     }
-    QString text(const Cell &c) const { return QString::fromUtf8(m_text.data() + c.off, qsizetype(c.len)); }
+    QString text(const Cell &c) const { return QString::fromUtf8(c.bytes, qsizetype(c.len)); }
 
     QVariant typed(const Cell &c, int column, const char *bytes) const
     {
@@ -297,12 +299,33 @@ private:
         return dt;
     }
 
+    const char *keepBytes(const char *p, size_t len)
+    {
+        if (len == 0)
+            return nullptr;
+        if (len > m_textLeft) {
+            const size_t size = std::max(len, kBlockBytes);
+            m_textBlocks.push_back(std::make_unique_for_overwrite<char[]>(size));
+            m_textFree = m_textBlocks.back().get();
+            m_textLeft = size;
+        }
+        char *out = m_textFree;
+        std::memcpy(out, p, len);
+        m_textFree += len;
+        m_textLeft -= len;
+        return out;
+    }
+
     // Appends the statement's current row.
     void keepRow()
     {
         sqlite3_stmt *s = m_stmt.get();
+        const size_t slot = size_t(m_rows) % m_rowsPerBlock;
+        if (slot == 0)
+            m_cellBlocks.push_back(std::make_unique_for_overwrite<Cell[]>(m_rowsPerBlock * size_t(m_columns)));
+        Cell *row = m_cellBlocks.back().get() + slot * size_t(m_columns);
         for (int column = 0; column < m_columns; ++column) {
-            Cell cell;
+            Cell &cell = row[column];
             cell.len = 0;
             cell.type = quint8(sqlite3_column_type(s, column));
             switch (cell.type) {
@@ -319,12 +342,10 @@ private:
                 const void *p = cell.type == SQLITE_BLOB ? sqlite3_column_blob(s, column)
                                                          : static_cast<const void *>(sqlite3_column_text(s, column));
                 cell.len = quint32(sqlite3_column_bytes(s, column));
-                cell.off = qint64(m_text.size());
-                m_text.append(static_cast<const char *>(p), cell.len);
+                cell.bytes = keepBytes(static_cast<const char *>(p), cell.len);
                 break;
             }
             }
-            m_cells.push_back(cell);
         }
     }
 
@@ -361,8 +382,15 @@ private:
     QStringList m_names;
     std::vector<FieldType> m_types;
     qsizetype m_rows = 0;   // rows kept so far
-    std::vector<Cell> m_cells;
-    std::string m_text;
+    // Rows and their text go into blocks of fixed size that are never moved or grown: keeping
+    // a row costs a copy of its values, not the repeated moves (and fresh pages) of one
+    // growing array, and blocks below malloc's mmap threshold are reused from run to run.
+    static constexpr size_t kBlockBytes = 32 * 1024;
+    size_t m_rowsPerBlock = 1;
+    std::vector<std::unique_ptr<Cell[]>> m_cellBlocks;
+    std::vector<std::unique_ptr<char[]>> m_textBlocks;
+    char *m_textFree = nullptr;   // free space of the last text block
+    size_t m_textLeft = 0;
     std::optional<DbError> m_error;
 };
 
