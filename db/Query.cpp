@@ -280,8 +280,8 @@ qint64 Query::run(Database &db, std::unique_ptr<Cursor> *cursor)
         }
         return conn.exec(sql, values);
     };
-    if (info.statements.size() == 1)
-        return step(0);
+    if (info.statements.size() <= 1)   // none: a block of NULL statements
+        return info.statements.isEmpty() ? 0 : step(0);
 
     // A block: when one of its statements fails, none of them has taken effect, as a block
     // that an error leaves is undone on the host's own database.
