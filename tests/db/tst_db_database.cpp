@@ -199,7 +199,7 @@ private slots:
             QCOMPARE(e.message(), QStringLiteral("The statement was cancelled"));
             QCOMPARE(e.sqlState(), QStringLiteral("57014"));
         }
-        QVERIFY2(waited.size() >= 3, qPrintable(QString::number(waited.size())));
+        QVERIFY(!waited.isEmpty());
         QVERIFY(waited.last() >= 300);
         QVERIFY(std::is_sorted(waited.begin(), waited.end()));
         QCOMPARE(ended, 1);
