@@ -143,22 +143,20 @@ TListaCampos *buildServiceList(const ServiceEntry (&entries)[N])
 {
     auto *list = new TListaCampos;
     for (const ServiceEntry &e : entries)
-        list->AddObject(QString::fromLatin1(e.apiField), new TDeDadosParaJSON(QString(), e.type, QString()));
+        list->AddObject(QString::fromLatin1(e.apiField), std::make_unique<TDeDadosParaJSON>(QString(), e.type, QString()));
     return list;
 }
 
-void freeList(TListaCampos *&global, const std::function<void(TDeDadosParaJSON *)> &freeEntry)
+void freeList(TListaCampos *&global, const std::function<void(TDeDadosParaJSON *)> &beforeFree)
 {
     TListaCampos *list = global;
     if (!list)
         return;
     for (int i = 0; i < list->Count(); ++i) {
         try {
-            TDeDadosParaJSON *entry = list->Objects(i);
-            if (freeEntry)
-                freeEntry(entry);
-            else
-                delete entry;
+            const std::unique_ptr<TDeDadosParaJSON> entry = list->TakeObject(i);
+            if (beforeFree)
+                beforeFree(entry.get());
         } catch (...) {
             // One entry that cannot be freed must not keep the others alive.
             qCWarning(lcBankSlip) << "failed to free bank-slip map entry" << i;
@@ -177,24 +175,25 @@ void initializeMaps()
     ListaCamposTitulo = new TListaCampos;
     for (const TituloEntry &e : kTitulo) {
         const QString column = QString::fromLatin1(e.column);
-        ListaCamposTitulo->AddObject(column, new TDeDadosParaJSON(column, e.type, QString::fromLatin1(e.apiField)));
+        ListaCamposTitulo->AddObject(column,
+                                     std::make_unique<TDeDadosParaJSON>(column, e.type, QString::fromLatin1(e.apiField)));
     }
     ListaCamposImpressao = new TListaCampos;
     ListaCamposImpressao->AddObject(QStringLiteral("TIPO_IMPRESSAO_PLUGBOLETO"),
-                                    new TDeDadosParaJSON(QStringLiteral("TIPO_IMPRESSAO_PLUGBOLETO"), tpInteger,
-                                                         QStringLiteral("TipoImpressao")));
+                                    std::make_unique<TDeDadosParaJSON>(QStringLiteral("TIPO_IMPRESSAO_PLUGBOLETO"),
+                                                                       tpInteger, QStringLiteral("TipoImpressao")));
     ListaCamposCedente = buildServiceList(kCedente);
     ListaCamposConta = buildServiceList(kConta);
     ListaCamposConvenio = buildServiceList(kConvenio);
 }
 
-void finalizeMaps(const std::function<void(TDeDadosParaJSON *)> &freeEntry)
+void finalizeMaps(const std::function<void(TDeDadosParaJSON *)> &beforeFree)
 {
-    freeList(ListaCamposTitulo, freeEntry);
-    freeList(ListaCamposImpressao, freeEntry);
-    freeList(ListaCamposCedente, freeEntry);
-    freeList(ListaCamposConta, freeEntry);
-    freeList(ListaCamposConvenio, freeEntry);
+    freeList(ListaCamposTitulo, beforeFree);
+    freeList(ListaCamposImpressao, beforeFree);
+    freeList(ListaCamposCedente, beforeFree);
+    freeList(ListaCamposConta, beforeFree);
+    freeList(ListaCamposConvenio, beforeFree);
 }
 
 } // namespace velto::bankslip

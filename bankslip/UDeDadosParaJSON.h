@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 // Name maps between the host database's bill columns and the fields of the bank-slip
@@ -34,20 +35,25 @@ private:
 };
 
 // A plain string list (insertion order, duplicates allowed) with one entry object attached
-// to each string. The list owns the objects only in the sense that finalizeMaps frees them.
+// to each string; the list owns the objects.
 class TListaCampos
 {
 public:
     struct Item {
         QString key;
-        TDeDadosParaJSON *object = nullptr;
+        std::unique_ptr<TDeDadosParaJSON> object;
     };
 
-    void AddObject(const QString &key, TDeDadosParaJSON *object) { m_items.push_back({key, object}); }
+    void AddObject(const QString &key, std::unique_ptr<TDeDadosParaJSON> object)
+    {
+        m_items.push_back({key, std::move(object)});
+    }
     int Count() const { return int(m_items.size()); }
     const QString &Strings(int index) const { return m_items.at(size_t(index)).key; }
     // Throws std::out_of_range for an index outside the list.
-    TDeDadosParaJSON *Objects(int index) const { return m_items.at(size_t(index)).object; }
+    TDeDadosParaJSON *Objects(int index) const { return m_items.at(size_t(index)).object.get(); }
+    // Takes the entry out of the list (the string stays, with no object).
+    std::unique_ptr<TDeDadosParaJSON> TakeObject(int index) { return std::move(m_items.at(size_t(index)).object); }
     // Index of the first string equal to `key` without regard to case, or -1.
     int IndexOf(const QString &key) const;
 
@@ -66,8 +72,8 @@ extern TListaCampos *ListaCamposConvenio;
 void initializeMaps();
 
 // Unload-time work: frees every entry object and the lists. A failure while one entry is
-// fetched or freed is swallowed and the walk goes on. `freeEntry` replaces plain deletion
-// (tests use it to make one entry fail).
-void finalizeMaps(const std::function<void(TDeDadosParaJSON *)> &freeEntry = {});
+// fetched or freed is swallowed and the walk goes on; the entry is freed all the same.
+// `beforeFree` runs on each entry just before it is freed (tests use it to make one fail).
+void finalizeMaps(const std::function<void(TDeDadosParaJSON *)> &beforeFree = {});
 
 } // namespace velto::bankslip

@@ -92,6 +92,15 @@ void Application::release(QWidget *window, bool now)
     }
 }
 
+QList<QWidget *> Application::ownedWindows() const
+{
+    QList<QWidget *> windows;
+    for (const QPointer<QWidget> &window : m_owned)
+        if (window)
+            windows.append(window.data());
+    return windows;
+}
+
 void Application::destroyOwnedWindows()
 {
     const auto windows = m_owned;

@@ -59,6 +59,8 @@ public:
     void release(QWidget *window, bool now = false);
     // Deletes every window the application object still owns (library unload).
     void destroyOwnedWindows();
+    // The windows it owns, in the order they were adopted.
+    QList<QWidget *> ownedWindows() const;
 
     // --- unhandled exceptions ----------------------------------------------------------
     using ExceptionHandler = std::function<void(QObject *sender, const std::exception &error)>;

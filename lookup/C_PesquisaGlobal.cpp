@@ -4,8 +4,8 @@
 #include "db/DbError.h"
 #include "db/Query.h"
 #include "frame/Application.h"
-#include "printing/DBGrid.h"
-#include "printing/FormSupport.h"
+#include "widgets/DBGrid.h"
+#include "widgets/FormSupport.h"
 
 #include <QAction>
 #include <QLabel>
@@ -55,9 +55,9 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget *parent, frame::UiBuild build) : In
 
 void TF_PesquisaGlobal::buildUi()
 {
-    Panel_ToolBar = new printing::ToolBarPanel(this);
-    B_OK = printing::makeSpeedButton(Panel_ToolBar, QStringLiteral("B_OK"), QStringLiteral("&OK"), {}, 76, 26);
-    B_Cancela = printing::makeSpeedButton(Panel_ToolBar, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), {}, 76, 26);
+    Panel_ToolBar = new widgets::ToolBarPanel(this);
+    B_OK = widgets::makeSpeedButton(Panel_ToolBar, QStringLiteral("B_OK"), QStringLiteral("&OK"), {}, 76, 26);
+    B_Cancela = widgets::makeSpeedButton(Panel_ToolBar, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), {}, 76, 26);
     Panel_ToolBar->addItem(B_OK);
     Panel_ToolBar->addItem(B_Cancela);
 
@@ -77,11 +77,11 @@ void TF_PesquisaGlobal::buildUi()
     Word_Search = new QLineEdit(QStringLiteral("%"), Panel1);
     Word_Search->setObjectName(QStringLiteral("Word_Search"));
     Word_Search->setGeometry(1, 39, 311, 21);
-    B_Pesquisa = printing::makeSpeedButton(Panel1, QStringLiteral("B_Pesquisa"), QStringLiteral("&Pesquisar"), {}, 81, 21);
+    B_Pesquisa = widgets::makeSpeedButton(Panel1, QStringLiteral("B_Pesquisa"), QStringLiteral("&Pesquisar"), {}, 81, 21);
     B_Pesquisa->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     B_Pesquisa->move(319, 39);
 
-    DBGrid1 = new printing::TDBGrid(this);
+    DBGrid1 = new widgets::TDBGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setDataSet(Query);
 
@@ -94,17 +94,17 @@ void TF_PesquisaGlobal::buildUi()
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Pesquisar1 = printing::addMenuItem(PopupMenu1, QStringLiteral("Pesquisar1"), QStringLiteral("&Pesquisar"), QKeySequence(Qt::Key_F3));
+    Pesquisar1 = widgets::addMenuItem(PopupMenu1, QStringLiteral("Pesquisar1"), QStringLiteral("&Pesquisar"), QKeySequence(Qt::Key_F3));
     N1 = PopupMenu1->addSeparator();
     N1->setObjectName(QStringLiteral("N1"));
-    OK1 = printing::addMenuItem(PopupMenu1, QStringLiteral("OK1"), QStringLiteral("OK"), QKeySequence(Qt::Key_Return));
-    Cancela1 = printing::addMenuItem(PopupMenu1, QStringLiteral("Cancela1"), QStringLiteral("Cancela"), QKeySequence(Qt::Key_Escape));
+    OK1 = widgets::addMenuItem(PopupMenu1, QStringLiteral("OK1"), QStringLiteral("OK"), QKeySequence(Qt::Key_Return));
+    Cancela1 = widgets::addMenuItem(PopupMenu1, QStringLiteral("Cancela1"), QStringLiteral("Cancela"), QKeySequence(Qt::Key_Escape));
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    Pesquisar2 = printing::addMenuItem(PopupMenu2, QStringLiteral("Pesquisar2"), QStringLiteral("&Localizar"), QKeySequence(Qt::Key_Return));
+    Pesquisar2 = widgets::addMenuItem(PopupMenu2, QStringLiteral("Pesquisar2"), QStringLiteral("&Localizar"), QKeySequence(Qt::Key_Return));
     // The window carries no menu: the grid's keys act in the grid, the search panel's in the panel.
-    printing::setPopupMenu(DBGrid1, PopupMenu1);
-    printing::setPopupMenu(Panel1, PopupMenu2);
+    widgets::setPopupMenu(DBGrid1, PopupMenu1);
+    widgets::setPopupMenu(Panel1, PopupMenu2);
     installShortcutRule();
 
     auto &app = frame::Application::instance();
@@ -117,7 +117,7 @@ void TF_PesquisaGlobal::buildUi()
     connect(Cancela1, &QAction::triggered, this, guarded(&TF_PesquisaGlobal::Cancela1Click));
     connect(Pesquisar2, &QAction::triggered, this, guarded(&TF_PesquisaGlobal::Pesquisar2Click));
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, guarded(&TF_PesquisaGlobal::DBGrid1DblClick));
-    connect(DBGrid1, &printing::TDBGrid::titleClick, this,
+    connect(DBGrid1, &widgets::TDBGrid::titleClick, this,
             [this, &app](int column) { app.guard(this, [&] { DBGrid1TitleClick(column); }); });
 }
 
@@ -229,9 +229,9 @@ void TF_PesquisaGlobal::DBGrid1TitleClick(int column)
     OrdenaPorTitulo(DBGrid1, column);
 }
 
-void OrdenaPorTitulo(printing::TDBGrid *grid, int column)
+void OrdenaPorTitulo(widgets::TDBGrid *grid, int column)
 {
-    printing::SqlWaitCursor wait;
+    widgets::SqlWaitCursor wait;
     db::Query *query = grid ? grid->dataSet() : nullptr;
     if (!query)
         return;

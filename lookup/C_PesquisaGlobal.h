@@ -21,7 +21,7 @@ class QWidget;
 namespace velto::db {
 class Query;
 }
-namespace velto::printing {
+namespace velto::widgets {
 class TDBGrid;
 class ToolBarPanel;
 }
@@ -47,7 +47,7 @@ public:
     bool WordSearch = false;
 
     // --- components ---------------------------------------------------------------------
-    printing::ToolBarPanel *Panel_ToolBar = nullptr;
+    widgets::ToolBarPanel *Panel_ToolBar = nullptr;
     QToolButton *B_OK = nullptr;
     QToolButton *B_Cancela = nullptr;
     QWidget *Panel1 = nullptr;
@@ -57,7 +57,7 @@ public:
     QRadioButton *RadioButton3 = nullptr;
     QLineEdit *Word_Search = nullptr;
     QToolButton *B_Pesquisa = nullptr;
-    printing::TDBGrid *DBGrid1 = nullptr;
+    widgets::TDBGrid *DBGrid1 = nullptr;
     db::Query *Query = nullptr;
     QMenu *PopupMenu1 = nullptr;
     QMenu *PopupMenu2 = nullptr;
@@ -90,7 +90,7 @@ private:
 // The title-click sort: rewrites the grid's statement ordered by the column (ascending,
 // then toggling on the same column) and re-opens it. A statement that then fails is put
 // back as it was after the message "Erro no filtro!", and the operation ends silently.
-void OrdenaPorTitulo(printing::TDBGrid *grid, int column);
+void OrdenaPorTitulo(widgets::TDBGrid *grid, int column);
 
 // The single instance, created at start-up.
 extern QPointer<TF_PesquisaGlobal> F_PesquisaGlobal;

@@ -5,8 +5,8 @@
 #include "db/DbError.h"
 #include "db/Query.h"
 #include "frame/Application.h"
-#include "printing/FormSupport.h"
-#include "printing/QueryModel.h"
+#include "widgets/FormSupport.h"
+#include "widgets/QueryModel.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -93,15 +93,15 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget *parent, frame::UiBui
 void TF_PesquisaGlobal5Report::buildUi()
 {
 
-    Panel_ToolBar = new printing::ToolBarPanel(this);
-    B_OK = printing::makeSpeedButton(Panel_ToolBar, QStringLiteral("B_OK"), QStringLiteral("&OK"), {}, 65, 26);
-    B_Cancela = printing::makeSpeedButton(Panel_ToolBar, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), {}, 65, 26);
-    B_Localiza = printing::makeSpeedButton(Panel_ToolBar, QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"),
+    Panel_ToolBar = new widgets::ToolBarPanel(this);
+    B_OK = widgets::makeSpeedButton(Panel_ToolBar, QStringLiteral("B_OK"), QStringLiteral("&OK"), {}, 65, 26);
+    B_Cancela = widgets::makeSpeedButton(Panel_ToolBar, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), {}, 65, 26);
+    B_Localiza = widgets::makeSpeedButton(Panel_ToolBar, QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"),
                                            QStringLiteral("Localiza um registro"), 65, 26);
     B_Localiza->setEnabled(false);
     Panel_ToolBar->addItem(B_OK);
     Panel_ToolBar->addItem(B_Cancela);
-    Panel_ToolBar->addItem(printing::makeDivider(Panel_ToolBar, QStringLiteral("ToolButton1")));
+    Panel_ToolBar->addItem(widgets::makeDivider(Panel_ToolBar, QStringLiteral("ToolButton1")));
     Panel_ToolBar->addItem(B_Localiza);
 
     Panel1 = new QWidget(this);
@@ -162,7 +162,7 @@ void TF_PesquisaGlobal5Report::buildUi()
     searchLayout->addWidget(Panel4, 1);
     searchLayout->addWidget(Panel3);
 
-    m_queryModel = new printing::QueryModel(Query, this);
+    m_queryModel = new widgets::QueryModel(Query, this);
     m_model = new Internal::ReportGridModel(m_queryModel, this);
     m_sort = new QSortFilterProxyModel(this);
     m_sort->setSourceModel(m_model);
@@ -202,16 +202,16 @@ void TF_PesquisaGlobal5Report::buildUi()
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Pesquisar1 = printing::addMenuItem(PopupMenu1, QStringLiteral("Pesquisar1"), QStringLiteral("&Localizar"), QKeySequence(Qt::Key_F3));
+    Pesquisar1 = widgets::addMenuItem(PopupMenu1, QStringLiteral("Pesquisar1"), QStringLiteral("&Localizar"), QKeySequence(Qt::Key_F3));
     N1 = PopupMenu1->addSeparator();
     N1->setObjectName(QStringLiteral("N1"));
-    OK1 = printing::addMenuItem(PopupMenu1, QStringLiteral("OK1"), QStringLiteral("OK"), QKeySequence(Qt::Key_Return));
-    Cancela1 = printing::addMenuItem(PopupMenu1, QStringLiteral("Cancela1"), QStringLiteral("Cancela"), QKeySequence(Qt::Key_Escape));
+    OK1 = widgets::addMenuItem(PopupMenu1, QStringLiteral("OK1"), QStringLiteral("OK"), QKeySequence(Qt::Key_Return));
+    Cancela1 = widgets::addMenuItem(PopupMenu1, QStringLiteral("Cancela1"), QStringLiteral("Cancela"), QKeySequence(Qt::Key_Escape));
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    Localizar1 = printing::addMenuItem(PopupMenu2, QStringLiteral("Localizar1"), QStringLiteral("Localizar"), QKeySequence(Qt::Key_Return));
-    printing::setPopupMenu(this, PopupMenu1);
-    printing::setPopupMenu(Word_Search, PopupMenu2);
+    Localizar1 = widgets::addMenuItem(PopupMenu2, QStringLiteral("Localizar1"), QStringLiteral("Localizar"), QKeySequence(Qt::Key_Return));
+    widgets::setPopupMenu(this, PopupMenu1);
+    widgets::setPopupMenu(Word_Search, PopupMenu2);
     installShortcutRule();
 
     auto &app = frame::Application::instance();
@@ -420,7 +420,7 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick()
     // The base statement is rewritten here and opened once, with its condition.
     MontaSQL(false);
     {
-        printing::SqlWaitCursor wait;
+        widgets::SqlWaitCursor wait;
         writeWhereLines(*Query, searchCondition(ComboBox1->currentText(), caseOption(), ComboBox2->currentText(),
                                                 Word_Search->text()));
         if (!pnlAtivo->isHidden()) {
@@ -572,7 +572,7 @@ bool TF_PesquisaGlobal5Report::eventFilter(QObject *watched, QEvent *event)
 {
     // Word_SearchKeyDown: reached only when no context menu took the Enter key.
     if (watched == Word_Search && event->type() == QEvent::KeyPress
-        && printing::isEnterKey(static_cast<QKeyEvent *>(event))) {
+        && widgets::isEnterKey(static_cast<QKeyEvent *>(event))) {
         frame::Application::instance().guard(this, [&] { B_LocalizaClick(); });
         return true;
     }

@@ -27,7 +27,7 @@ class QWidget;
 namespace velto::db {
 class Query;
 }
-namespace velto::printing {
+namespace velto::widgets {
 class QueryModel;
 class ToolBarPanel;
 }
@@ -82,7 +82,7 @@ public:
     int sourceRow(int gridRow) const;
 
     // --- components ---------------------------------------------------------------------
-    printing::ToolBarPanel *Panel_ToolBar = nullptr;
+    widgets::ToolBarPanel *Panel_ToolBar = nullptr;
     QToolButton *B_OK = nullptr;
     QToolButton *B_Cancela = nullptr;
     QToolButton *B_Localiza = nullptr;
@@ -153,7 +153,7 @@ private:
     CaseOption caseOption() const;
     void sortByTitle(int position);
 
-    printing::QueryModel *m_queryModel = nullptr;
+    widgets::QueryModel *m_queryModel = nullptr;
     Internal::ReportGridModel *m_model = nullptr;
     QSortFilterProxyModel *m_sort = nullptr;
     int m_shownPositions = 0;   // positions 1 .. m_shownPositions - 1 are shown

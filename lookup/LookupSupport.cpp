@@ -2,7 +2,7 @@
 
 #include "db/Query.h"
 #include "frame/Application.h"
-#include "printing/FormSupport.h"
+#include "widgets/FormSupport.h"
 
 #include <QKeyEvent>
 #include <QMetaObject>
@@ -143,14 +143,14 @@ void LookupDialog::ensureUi()
         return;
     m_uiBuilt = true;
     // The form's font first, so that every control inherits it.
-    setFont(printing::formFont());
+    setFont(widgets::formFont());
     buildUi();
 }
 
 void LookupDialog::installShortcutRule()
 {
-    new printing::KeyPreview(this, [this](QWidget *focus, QKeyEvent *event) {
-        return printing::runPopupShortcut(focus, this, event);
+    new widgets::KeyPreview(this, [this](QWidget *focus, QKeyEvent *event) {
+        return widgets::runPopupShortcut(focus, this, event);
     });
 }
 

@@ -3,8 +3,8 @@
 
 #include "db/Query.h"
 #include "frame/Application.h"
-#include "printing/DBGrid.h"
-#include "printing/FormSupport.h"
+#include "widgets/DBGrid.h"
+#include "widgets/FormSupport.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -71,9 +71,9 @@ void PredicateLookup::buildUi()
     const bool five = variant == Variant::Five;
 
     const int buttonWidth = five ? 65 : 76;
-    Panel_ToolBar = new printing::ToolBarPanel(this);
-    B_OK = printing::makeSpeedButton(Panel_ToolBar, QStringLiteral("B_OK"), QStringLiteral("&OK"), {}, buttonWidth, 26);
-    B_Cancela = printing::makeSpeedButton(Panel_ToolBar, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), {},
+    Panel_ToolBar = new widgets::ToolBarPanel(this);
+    B_OK = widgets::makeSpeedButton(Panel_ToolBar, QStringLiteral("B_OK"), QStringLiteral("&OK"), {}, buttonWidth, 26);
+    B_Cancela = widgets::makeSpeedButton(Panel_ToolBar, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), {},
                                           buttonWidth, 26);
     Panel_ToolBar->addItem(B_OK);
     Panel_ToolBar->addItem(B_Cancela);
@@ -103,18 +103,18 @@ void PredicateLookup::buildUi()
     RadioMaiuscula->setChecked(true);
 
     if (five) {
-        Panel_ToolBar->addItem(printing::makeDivider(Panel_ToolBar, QStringLiteral("ToolButton1")));
-        m_searchButton = printing::makeSpeedButton(Panel_ToolBar, QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"),
+        Panel_ToolBar->addItem(widgets::makeDivider(Panel_ToolBar, QStringLiteral("ToolButton1")));
+        m_searchButton = widgets::makeSpeedButton(Panel_ToolBar, QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"),
                                                    QStringLiteral("Localiza um registro"), 65, 26);
         m_searchButton->setEnabled(false);
         Panel_ToolBar->addItem(m_searchButton);
     } else {
-        m_searchButton = printing::makeSpeedButton(Panel1, QStringLiteral("B_Pesquisa"), QStringLiteral("&Pesquisar"), {}, 81, 21);
+        m_searchButton = widgets::makeSpeedButton(Panel1, QStringLiteral("B_Pesquisa"), QStringLiteral("&Pesquisar"), {}, 81, 21);
         m_searchButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         m_searchButton->move(350, 27);
     }
 
-    DBGrid1 = new printing::TDBGrid(this);
+    DBGrid1 = new widgets::TDBGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setDataSet(Query);
     DBGrid1->installEventFilter(this);
@@ -128,19 +128,19 @@ void PredicateLookup::buildUi()
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Pesquisar1 = printing::addMenuItem(PopupMenu1, QStringLiteral("Pesquisar1"), five ? QStringLiteral("&Localizar") : QStringLiteral("&Pesquisar"), QKeySequence(Qt::Key_F3));
+    Pesquisar1 = widgets::addMenuItem(PopupMenu1, QStringLiteral("Pesquisar1"), five ? QStringLiteral("&Localizar") : QStringLiteral("&Pesquisar"), QKeySequence(Qt::Key_F3));
     N1 = PopupMenu1->addSeparator();
     N1->setObjectName(QStringLiteral("N1"));
-    OK1 = printing::addMenuItem(PopupMenu1, QStringLiteral("OK1"), QStringLiteral("OK"), QKeySequence(Qt::Key_Return));
-    Cancela1 = printing::addMenuItem(PopupMenu1, QStringLiteral("Cancela1"), QStringLiteral("Cancela"), QKeySequence(Qt::Key_Escape));
+    OK1 = widgets::addMenuItem(PopupMenu1, QStringLiteral("OK1"), QStringLiteral("OK"), QKeySequence(Qt::Key_Return));
+    Cancela1 = widgets::addMenuItem(PopupMenu1, QStringLiteral("Cancela1"), QStringLiteral("Cancela"), QKeySequence(Qt::Key_Escape));
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    Localizar1 = printing::addMenuItem(PopupMenu2, QStringLiteral("Localizar1"), five ? QStringLiteral("Localizar") : QStringLiteral("&Localizar"), QKeySequence(Qt::Key_Return));
+    Localizar1 = widgets::addMenuItem(PopupMenu2, QStringLiteral("Localizar1"), five ? QStringLiteral("Localizar") : QStringLiteral("&Localizar"), QKeySequence(Qt::Key_Return));
     // The window's menu answers anywhere; variant 2's search menu covers the whole search
     // row, variant 5's only the search text, so Enter in its drop-down lists confirms.
-    printing::setPopupMenu(this, PopupMenu1);
-    printing::setPopupMenu(DBGrid1, PopupMenu1);
-    printing::setPopupMenu(five ? static_cast<QWidget *>(Word_Search) : Panel1, PopupMenu2);
+    widgets::setPopupMenu(this, PopupMenu1);
+    widgets::setPopupMenu(DBGrid1, PopupMenu1);
+    widgets::setPopupMenu(five ? static_cast<QWidget *>(Word_Search) : Panel1, PopupMenu2);
     installShortcutRule();
 
     auto &app = frame::Application::instance();
@@ -153,7 +153,7 @@ void PredicateLookup::buildUi()
     connect(Cancela1, &QAction::triggered, this, guarded(&PredicateLookup::Cancela1Click));
     connect(Localizar1, &QAction::triggered, this, guarded(&PredicateLookup::Localizar1Click));
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, guarded(&PredicateLookup::DBGrid1DblClick));
-    connect(DBGrid1, &printing::TDBGrid::titleClick, this,
+    connect(DBGrid1, &widgets::TDBGrid::titleClick, this,
             [this, &app](int column) { app.guard(this, [&] { DBGrid1TitleClick(column); }); });
     if (five) {
         // Word_SearchChange: the state concerns the mouse only; Enter and F3 search with any text.
@@ -244,7 +244,7 @@ CaseOption PredicateLookup::caseOption() const
 
 void PredicateLookup::search()
 {
-    printing::SqlWaitCursor wait;
+    widgets::SqlWaitCursor wait;
     writeWhereLines(*Query, searchCondition(ComboBox1->currentText(), caseOption(), ComboBox2->currentText(),
                                             Word_Search->text()));
     Query->open();
@@ -306,7 +306,7 @@ void PredicateLookup::Localizar1Click()
 
 void PredicateLookup::DBGrid1TitleClick(int column)
 {
-    printing::SqlWaitCursor wait;
+    widgets::SqlWaitCursor wait;
     QStringList lines = Query->sql();
     qsizetype o = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -326,7 +326,7 @@ bool PredicateLookup::eventFilter(QObject *watched, QEvent *event)
     // so these only see it when no menu has an enabled item for it.
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (printing::isEnterKey(key)) {
+        if (widgets::isEnterKey(key)) {
             if (watched == Word_Search) {
                 frame::Application::instance().guard(this, [&] { search(); });
                 return true;

@@ -19,7 +19,7 @@ class QWidget;
 namespace velto::db {
 class Query;
 }
-namespace velto::printing {
+namespace velto::widgets {
 class TDBGrid;
 class ToolBarPanel;
 }
@@ -37,7 +37,7 @@ public:
     // The statement as Open writes it, before any search or sort.
     static QStringList wrappedStatement(const QString &sql, const QString &orderField = {});
 
-    printing::ToolBarPanel *Panel_ToolBar = nullptr;
+    widgets::ToolBarPanel *Panel_ToolBar = nullptr;
     QToolButton *B_OK = nullptr;
     QToolButton *B_Cancela = nullptr;
     QWidget *Panel1 = nullptr;
@@ -47,7 +47,7 @@ public:
     QRadioButton *RadioMaiuscula = nullptr;
     QRadioButton *RadioMinuscula = nullptr;
     QRadioButton *RadioIdentico = nullptr;
-    printing::TDBGrid *DBGrid1 = nullptr;
+    widgets::TDBGrid *DBGrid1 = nullptr;
     db::Query *Query = nullptr;
     QMenu *PopupMenu1 = nullptr;
     QMenu *PopupMenu2 = nullptr;

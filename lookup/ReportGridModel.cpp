@@ -2,13 +2,13 @@
 
 #include "db/Query.h"
 #include "frame/Application.h"
-#include "printing/QueryModel.h"
+#include "widgets/QueryModel.h"
 
 #include <stdexcept>
 
 namespace velto::lookup::Internal {
 
-ReportGridModel::ReportGridModel(printing::QueryModel *source, QObject *parent)
+ReportGridModel::ReportGridModel(widgets::QueryModel *source, QObject *parent)
     : QAbstractTableModel(parent), m_source(source)
 {
     m_columns.fill(-1);

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "printing/QueryModel.h"
+#include "widgets/QueryModel.h"
 
 #include <array>
 
@@ -23,9 +23,9 @@ public:
     static constexpr int SelectionPosition = 0;
     static constexpr int FlagPosition = 10;
 
-    explicit ReportGridModel(printing::QueryModel *source, QObject *parent = nullptr);
+    explicit ReportGridModel(widgets::QueryModel *source, QObject *parent = nullptr);
 
-    printing::QueryModel *source() const { return m_source; }
+    widgets::QueryModel *source() const { return m_source; }
     // Binds a position to a field by name (empty: unbound). Throws std::out_of_range for a
     // position outside the grid.
     void setBinding(int position, const QString &fieldName);
@@ -52,7 +52,7 @@ public:
 private:
     void resolve();
 
-    QPointer<printing::QueryModel> m_source;
+    QPointer<widgets::QueryModel> m_source;
     std::array<QString, PositionCount> m_names;
     std::array<int, PositionCount> m_columns;
     bool m_selection = false;

@@ -1,16 +1,20 @@
 #include "C_Consult_Form5.h"
-#include "PrintSupport.h"
+#include "PrinterDialog.h"
 
-#include "DBGrid.h"
-#include "FormSupport.h"
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include "widgets/DBGrid.h"
+#include "widgets/FormSupport.h"
 #include "db/Query.h"
 #include "frame/Application.h"
 
 #include <QFrame>
-#include <QPagedPaintDevice>
 #include <QToolButton>
 
 namespace velto::printing {
+
+using namespace velto::widgets;
 
 namespace {
 const QString kWhereMarker = QStringLiteral("/* Clausula WHERE */");
@@ -44,14 +48,11 @@ TF_Consult_Form5::TF_Consult_Form5(QWidget *parent) : TF_Single_Form5(parent)
 
 TF_Consult_Form5::~TF_Consult_Form5() = default;
 
-QDialog *TF_Consult_Form5::PrintDialog1()
+QPrintDialog *TF_Consult_Form5::PrintDialog1()
 {
-    if (!m_printDialog) {
-        m_printer = printSupport().createPrinter();
-        m_printDialog = printSupport().createPrintDialog(m_printer.get(), this);
-        m_printDialog->setObjectName(QStringLiteral("PrintDialog1"));
-    }
-    return m_printDialog;
+    if (!m_printing)
+        m_printing = std::make_unique<PrinterDialog>(this);
+    return m_printing->dialog();
 }
 
 void TF_Consult_Form5::B_LocalizaClick(QObject *)

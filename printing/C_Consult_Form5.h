@@ -3,14 +3,17 @@
 #include "C_Form5.h"
 
 class QFrame;
-class QDialog;
-class QPagedPaintDevice;
+class QPrintDialog;
 
 #include <memory>
 
+namespace velto::widgets {
+class TDBGrid;
+}
+
 namespace velto::printing {
 
-class TDBGrid;
+class PrinterDialog;
 
 // The consultation window base: the plain base with Localizar, Detalhes, Imprime and Gráfico
 // buttons, and the title-click sort for grids over an SQL query.
@@ -27,7 +30,7 @@ public:
     QToolButton *b_imprime = nullptr;
     QToolButton *b_grafico = nullptr;
     // For descendants; created on first use.
-    QDialog *PrintDialog1();   // a QPrintDialog, from the print support (PrintSupport.h)
+    QPrintDialog *PrintDialog1();
 
     // Takes the focus out of the control being edited, so its exit handler runs before a
     // descendant's search or save goes on.
@@ -37,11 +40,10 @@ public:
     // "/* Clausula ORDER BY */" marker to the end are replaced (or, without a marker, the two
     // markers are appended) by the marker and ORDER BY "<field>", and the query is reopened.
     // A statement that the database rejects raises its error; the new lines stay.
-    void CliqueTitulo(TDBGrid *grid, int column);
+    void CliqueTitulo(widgets::TDBGrid *grid, int column);
 
 private:
-    std::unique_ptr<QPagedPaintDevice> m_printer;
-    QDialog *m_printDialog = nullptr;
+    std::unique_ptr<PrinterDialog> m_printing;
 };
 
 } // namespace velto::printing

@@ -1,6 +1,6 @@
 #include "C_Form5.h"
 
-#include "FormSupport.h"
+#include "widgets/FormSupport.h"
 #include "frame/Application.h"
 
 #include <QAction>
@@ -11,6 +11,8 @@
 #include <QToolButton>
 
 namespace velto::printing {
+
+using namespace velto::widgets;
 
 TF_Single_Form5::TF_Single_Form5(QWidget *parent) : TF_Global_Form5(parent)
 {

@@ -6,9 +6,12 @@ class QAction;
 class QMenu;
 class QToolButton;
 
+namespace velto::widgets {
+class KeyPreview;
+}
+
 namespace velto::printing {
 
-class KeyPreview;
 
 // The plain window base: a sizeable window with a close button (also Esc, through the
 // context menu's Sair1) and Enter moving from field to field. Derived windows call the base
@@ -43,7 +46,7 @@ protected:
 private:
     bool previewKey(QWidget *focus, QKeyEvent *event);
     bool m_created = false;
-    KeyPreview *m_keyPreview = nullptr;
+    widgets::KeyPreview *m_keyPreview = nullptr;
 };
 
 } // namespace velto::printing

@@ -1,10 +1,12 @@
 #include "C_Global_Form5.h"
 
-#include "FormSupport.h"
+#include "widgets/FormSupport.h"
 
 #include <QKeyEvent>
 
 namespace velto::printing {
+
+using namespace velto::widgets;
 
 TF_Global_Form5::TF_Global_Form5(QWidget *parent) : QDialog(parent)
 {

@@ -2,9 +2,12 @@
 
 #include <QDialog>
 
+namespace velto::widgets {
+class ToolBarPanel;
+}
+
 namespace velto::printing {
 
-class ToolBarPanel;
 
 // The first window base: layout only. A white toolbar strip along the top (ToolBar1 opens
 // with the 1-pixel Panel_Separator_1), a fixed border, no behaviour.
@@ -15,7 +18,7 @@ public:
     explicit TF_Global_Form5(QWidget *parent = nullptr);
     ~TF_Global_Form5() override;
 
-    ToolBarPanel *Panel_ToolBar = nullptr;
+    widgets::ToolBarPanel *Panel_ToolBar = nullptr;
     QWidget *Panel_TopToolBar = nullptr;
     QWidget *ToolBar1 = nullptr;
     QWidget *Panel_Separator_1 = nullptr;

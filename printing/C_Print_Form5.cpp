@@ -1,20 +1,24 @@
 #include "C_Print_Form5.h"
-#include "PrintSupport.h"
+#include "PrinterDialog.h"
 
-#include "FormSupport.h"
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include "widgets/FormSupport.h"
 #include "frame/Application.h"
 #include "frame/LanguageDispatcher.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLoggingCategory>
-#include <QPagedPaintDevice>
 #include <QShowEvent>
 #include <QToolButton>
 
 Q_LOGGING_CATEGORY(lcPrintForm, "velto.printing.printform", QtWarningMsg)
 
 namespace velto::printing {
+
+using namespace velto::widgets;
 
 QPointer<TF_Print_Form5> F_Print_Form5;
 
@@ -98,20 +102,21 @@ TF_Print_Form5::TF_Print_Form5(QWidget *parent) : QDialog(parent)
 
 TF_Print_Form5::~TF_Print_Form5() = default;
 
-QPagedPaintDevice *TF_Print_Form5::printer()
+PrinterDialog &TF_Print_Form5::printing()
 {
-    if (!m_printer)
-        m_printer = printSupport().createPrinter();
-    return m_printer.get();
+    if (!m_printing)
+        m_printing = std::make_unique<PrinterDialog>(this);
+    return *m_printing;
 }
 
-QDialog *TF_Print_Form5::PrintDialog1()
+QPrinter *TF_Print_Form5::printer()
 {
-    if (!m_printDialog) {
-        m_printDialog = printSupport().createPrintDialog(printer(), this);
-        m_printDialog->setObjectName(QStringLiteral("PrintDialog1"));
-    }
-    return m_printDialog;
+    return printing().printer();
+}
+
+QPrintDialog *TF_Print_Form5::PrintDialog1()
+{
+    return printing().dialog();
 }
 
 void TF_Print_Form5::setOnClick(QAbstractButton *button, ClickHandler handler)

@@ -10,7 +10,8 @@
 class QAbstractButton;
 class QFrame;
 class QKeyEvent;
-class QPagedPaintDevice;
+class QPrintDialog;
+class QPrinter;
 class QToolButton;
 
 namespace velto::db {
@@ -20,10 +21,14 @@ namespace velto::frame {
 class TranslationTable;
 }
 
-namespace velto::printing {
-
+namespace velto::widgets {
 class KeyPreview;
 class ToolBarPanel;
+}
+
+namespace velto::printing {
+
+class PrinterDialog;
 
 // The base of every report parameter window: a fixed-size window with a white toolbar
 // (Visualiza, Imprime, Exportar, Envia, Sair), Enter moving between fields, and a click
@@ -41,7 +46,7 @@ public:
     ~TF_Print_Form5() override;
 
     // --- components ---------------------------------------------------------------------
-    ToolBarPanel *Panel_ToolBar = nullptr;
+    widgets::ToolBarPanel *Panel_ToolBar = nullptr;
     QWidget *Panel_TopToolBar = nullptr;
     QWidget *ToolBar1 = nullptr;
     QFrame *Bevel_Panel = nullptr;
@@ -52,10 +57,9 @@ public:
     QToolButton *B_Sair = nullptr;
     QFrame *ToolButton1 = nullptr;
     frame::TranslationTable *siLang_F_Print_Form5 = nullptr;
-    // The printer dialog (a QPrintDialog, page range enabled) and its printer (a QPrinter),
-    // created on first use; print support is loaded then (see PrintSupport.h).
-    QDialog *PrintDialog1();
-    QPagedPaintDevice *printer();
+    // The printer dialog (page range enabled) and its printer, created on first use.
+    QPrintDialog *PrintDialog1();
+    QPrinter *printer();
 
     // --- click bindings: what the layout sets as a button's click handler ---------------
     void setOnClick(QAbstractButton *button, ClickHandler handler);
@@ -104,13 +108,13 @@ private:
     void runGuarded(const ClickHandler &handler, QObject *sender);
     void buttonClicked(QAbstractButton *button);
     bool previewKey(QWidget *focus, QKeyEvent *event);
+    PrinterDialog &printing();
 
     QHash<QAbstractButton *, ClickHandler> m_onClick;
     bool m_botaoClicado = false;
     bool m_created = false;
-    KeyPreview *m_keyPreview = nullptr;
-    std::unique_ptr<QPagedPaintDevice> m_printer;
-    QDialog *m_printDialog = nullptr;
+    widgets::KeyPreview *m_keyPreview = nullptr;
+    std::unique_ptr<PrinterDialog> m_printing;
 };
 
 // Assigned only by the export destination dialog, which runs the exports on a hidden instance.

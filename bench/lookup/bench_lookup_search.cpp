@@ -6,7 +6,7 @@
 #include "db/dialect/OracleDialect.h"
 #include "frame/Application.h"
 #include "lookup/C_PesquisaGlobal5.h"
-#include "printing/DBGrid.h"
+#include "widgets/DBGrid.h"
 #include "support/TestBackends.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "frame/GridLocalizer.h"
-#include "frame/Library.h"
+#include "plugin/Library.h"
 #include "frame/U_Datamodule_Library.h"
 
 #include "db/Query.h"
@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 namespace frame = velto::frame;
+namespace plugin = velto::plugin;
 
 namespace {
 QStringList g_calls;   // what the host routines were asked, in order
@@ -112,7 +113,7 @@ void TestFrameDataModule::initTestCase()
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
     QVERIFY(!QFile::exists(frame::TDataModule_Library::localizationFilePath()));
-    frame::ensureStartedUp();
+    plugin::ensureStartedUp();
     velto::db::Database::setSqliteOpenHook(registerHostRoutines);
 }
 

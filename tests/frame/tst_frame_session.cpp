@@ -4,7 +4,7 @@
 #include "frame/Application.h"
 #include "frame/DatabaseRoutines.h"
 #include "frame/LanguageDispatcher.h"
-#include "frame/Library.h"
+#include "plugin/Library.h"
 #include "frame/U_Datamodule_Library.h"
 #include "support/TestBackends.h"
 
@@ -16,6 +16,7 @@
 using velto::db::Dialect;
 using velto::test::HostConnection;
 namespace frame = velto::frame;
+namespace plugin = velto::plugin;
 
 struct SessionRow {
     QString name;
@@ -101,7 +102,7 @@ private slots:
 
 void TestFrameSession::initTestCase()
 {
-    frame::ensureStartedUp();
+    plugin::ensureStartedUp();
     QVERIFY(frame::DataModule_Library);
 }
 
@@ -186,7 +187,7 @@ void TestFrameSession::dbsync()
         ++connectHandlerRuns;
         handler(d);
     };
-    frame::DBSync(host->handle());
+    plugin::DBSync(host->handle());
     database1().afterConnect = handler;
     QCOMPARE(database1().params(), params);
     QCOMPARE(database1().handle(), host->handle());
@@ -205,9 +206,9 @@ void TestFrameSession::dbsync_secondTimeWithoutRows()
     const Detach detach;
     createSessionTable(*host);
     writeRows(*host, {{"*BDE*LANGUAGE", "2", 1}, {"*BDE*DEFAULT COMPANY", "5", 2}});
-    frame::DBSync(host->handle());
+    plugin::DBSync(host->handle());
     QCOMPARE(frame::mainLanguageDispatcher().activeLanguage(), 2);
-    frame::DBSync(host->handle());
+    plugin::DBSync(host->handle());
     QCOMPARE(database1().params(), QStringList());
     QCOMPARE(frame::mainLanguageDispatcher().activeLanguage(), 1);
     QCOMPARE(database1().handle(), host->handle());
@@ -224,13 +225,13 @@ void TestFrameSession::dbsync_switchesBoundWindows()
     const Detach detach;
     createSessionTable(*host);
     writeRows(*host, {{"*BDE*LANGUAGE", "2", 1}});
-    frame::DBSync(host->handle());
+    plugin::DBSync(host->handle());
     QCOMPARE(label.text(), QStringLiteral("Compañía"));
     writeRows(*host, {{"*BDE*LANGUAGE", "3", 1}});
-    frame::DBSync(host->handle());
+    plugin::DBSync(host->handle());
     QCOMPARE(label.text(), QStringLiteral("Company"));
     writeRows(*host, {{"*BDE*LANGUAGE", "x", 1}});
-    frame::DBSync(host->handle());
+    plugin::DBSync(host->handle());
     QCOMPARE(label.text(), QStringLiteral("Empresa"));
 }
 
@@ -240,7 +241,7 @@ void TestFrameSession::dbsync_sessionTableMissing()
     auto host = HostConnection::open(dialect);
     const Detach detach;
     database1().setParams({"KEEP=1"});
-    QVERIFY_THROWS_EXCEPTION(velto::db::DbError, frame::DBSync(host->handle()));
+    QVERIFY_THROWS_EXCEPTION(velto::db::DbError, plugin::DBSync(host->handle()));
     // The failure ends DBSync: still on the adopted connection, previous parameters kept.
     QCOMPARE(database1().handle(), host->handle());
     QCOMPARE(database1().params(), QStringList{"KEEP=1"});
@@ -266,13 +267,13 @@ void TestFrameSession::dbsync_badHandle()
     const Detach detach;
     VeltoDbHandle bad{magic, backend, withConnection ? host->sqlite() : nullptr};
     try {
-        frame::DBSync(&bad);
+        plugin::DBSync(&bad);
         QFAIL("DBSync accepted a handle of the wrong kind");
     } catch (const velto::db::DbError &e) {
         QVERIFY2(e.message().startsWith(QLatin1String("Invalid database handle")), qPrintable(e.message()));
     }
     QVERIFY(!database1().connected());
-    QVERIFY_THROWS_EXCEPTION(velto::db::DbError, frame::DBSync(nullptr));
+    QVERIFY_THROWS_EXCEPTION(velto::db::DbError, plugin::DBSync(nullptr));
 }
 
 namespace {

@@ -4,7 +4,7 @@
 #include "db/DbError.h"
 #include "db/Query.h"
 #include "lookup/C_PesquisaGlobal.h"
-#include "printing/DBGrid.h"
+#include "widgets/DBGrid.h"
 
 #include <QLineEdit>
 #include <QRadioButton>

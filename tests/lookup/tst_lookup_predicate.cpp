@@ -5,7 +5,7 @@
 #include "db/Query.h"
 #include "lookup/C_PesquisaGlobal2.h"
 #include "lookup/C_PesquisaGlobal5.h"
-#include "printing/DBGrid.h"
+#include "widgets/DBGrid.h"
 
 #include <QComboBox>
 #include <QLineEdit>

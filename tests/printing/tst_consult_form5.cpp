@@ -4,9 +4,9 @@
 #include "db/Query.h"
 #include "frame/Application.h"
 #include "printing/C_Consult_Form5.h"
-#include "printing/DBGrid.h"
-#include "printing/NumEdit.h"
-#include "printing/QueryModel.h"
+#include "widgets/DBGrid.h"
+#include "widgets/NumEdit.h"
+#include "widgets/QueryModel.h"
 #include "support/TestBackends.h"
 
 #include <QApplication>
@@ -25,22 +25,22 @@ class TestConsult : public printing::TF_Consult_Form5
 public:
     TestConsult()
     {
-        edCodigo = new printing::TNumEdit(this);
+        edCodigo = new widgets::TNumEdit(this);
         edCodigo->setGeometry(10, 45, 80, 22);
         edNome = new QLineEdit(this);
         edNome->setGeometry(100, 45, 120, 22);
-        DBGrid1 = new printing::TDBGrid(this);
+        DBGrid1 = new widgets::TDBGrid(this);
         DBGrid1->setGeometry(10, 75, 380, 120);
-        connect(DBGrid1, &printing::TDBGrid::titleClick, this, [this](int column) {
+        connect(DBGrid1, &widgets::TDBGrid::titleClick, this, [this](int column) {
             frame::Application::instance().guard(this, [&] { CliqueTitulo(DBGrid1, column); });
         });
     }
-    printing::TNumEdit *edCodigo;
+    widgets::TNumEdit *edCodigo;
     QLineEdit *edNome;
-    printing::TDBGrid *DBGrid1;
+    widgets::TDBGrid *DBGrid1;
 };
 
-void clickTitle(printing::TDBGrid *grid, int column)
+void clickTitle(widgets::TDBGrid *grid, int column)
 {
     QHeaderView *header = grid->horizontalHeader();
     const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
@@ -139,7 +139,7 @@ private slots:
         form.DBGrid1->setDataSet(&query);
         query.open();
         int exits = 0;
-        connect(form.edCodigo, &printing::TNumEdit::exited, &form, [&] { ++exits; });
+        connect(form.edCodigo, &widgets::TNumEdit::exited, &form, [&] { ++exits; });
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
 

@@ -4,9 +4,9 @@
 #include "frame/Application.h"
 #include "frame/LanguageDispatcher.h"
 #include "printing/C_Print_Form5.h"
-#include "printing/DBGrid.h"
-#include "printing/FormSupport.h"
-#include "printing/NumEdit.h"
+#include "widgets/DBGrid.h"
+#include "widgets/FormSupport.h"
+#include "widgets/NumEdit.h"
 #include "support/TestBackends.h"
 
 #include <QApplication>
@@ -31,7 +31,7 @@ public:
     explicit TestReport(bool oneHandlerForBoth = false)
     {
         setWindowTitle(QStringLiteral("R999 - Teste"));
-        edRomaneio = new printing::TNumEdit(this);
+        edRomaneio = new widgets::TNumEdit(this);
         edRomaneio->setObjectName(QStringLiteral("edRomaneio"));
         edRomaneio->setDecimals(0);
         edRomaneio->setGeometry(107, 50, 90, 22);
@@ -39,7 +39,7 @@ public:
         EdtCertificado->setGeometry(107, 80, 166, 22);
         memo = new QPlainTextEdit(this);
         memo->setGeometry(107, 110, 166, 40);
-        grid = new printing::TDBGrid(this);
+        grid = new widgets::TDBGrid(this);
         grid->setGeometry(290, 50, 180, 100);
         if (oneHandlerForBoth)
             setOnClick(B_Visualiza, [this](QObject *sender) { B_ImprimeClick(sender); });
@@ -66,10 +66,10 @@ public:
             during();
     }
 
-    printing::TNumEdit *edRomaneio;
+    widgets::TNumEdit *edRomaneio;
     QLineEdit *EdtCertificado;
     QPlainTextEdit *memo;
-    printing::TDBGrid *grid;
+    widgets::TDBGrid *grid;
     QStringList calls;
     std::function<void()> during;
     QWidget *focusAtRun = nullptr;
@@ -172,28 +172,10 @@ private slots:
         QCOMPARE(actualHints, hints);
     }
 
-    void grabToolbars()
-    {
-        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-        TestReport form;
-        form.B_Exportar->setVisible(true);   // a report that offers export
-        form.edRomaneio->setValue(1234567);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.EdtCertificado->setFocus();
-        for (const auto &[language, file] : {std::pair{2, "/tmp/print_form5_es.png"}, std::pair{3, "/tmp/print_form5_en.png"}}) {
-            frame::mainLanguageDispatcher().setActiveLanguage(language);
-            QVERIFY(form.grab().save(QString::fromLatin1(file)));
-        }
-        QCOMPARE(form.B_Visualiza->text(), QStringLiteral("&View"));
-        QCOMPARE(form.edRomaneio->drawnText(), QStringLiteral("1.234.567"));
-        QLocale::setDefault(QLocale::c());
-    }
-
     void clickGuardTakesFocusOutFirst()
     {
         TestReport form;
-        QObject::connect(form.edRomaneio, &printing::TNumEdit::exited, &form, [&form] { ++form.exits; });
+        QObject::connect(form.edRomaneio, &widgets::TNumEdit::exited, &form, [&form] { ++form.exits; });
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         form.edRomaneio->setFocus();

@@ -15,7 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace velto::printing {
+namespace velto::widgets {
 
 namespace {
 const char *const kPopupMenuProperty = "veltoPopupMenu";
@@ -270,4 +270,4 @@ SqlWaitCursor::~SqlWaitCursor()
     QApplication::restoreOverrideCursor();
 }
 
-} // namespace velto::printing
+} // namespace velto::widgets

@@ -4,13 +4,13 @@
 #include "errors/U_Erro.h"
 #include "frame/Application.h"
 #include "frame/GridPack.h"
-#include "frame/Library.h"
+#include "plugin/Library.h"
 #include "frame/U_Datamodule_Library.h"
 #include "lookup/C_PesquisaGlobal.h"
 #include "lookup/C_PesquisaGlobal2.h"
 #include "lookup/C_PesquisaGlobal5.h"
 #include "lookup/C_PesquisaGlobal5Report.h"
-#include "printing/DBGrid.h"
+#include "widgets/DBGrid.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -18,8 +18,9 @@
 #include <QTest>
 
 namespace frame = velto::frame;
+namespace plugin = velto::plugin;
 
-class TestFrameLifecycle : public QObject
+class TestPluginLifecycle : public QObject
 {
     Q_OBJECT
 private slots:
@@ -42,9 +43,9 @@ private:
     QPointer<QDialog> m_lastModal;
 };
 
-void TestFrameLifecycle::initTestCase()
+void TestPluginLifecycle::initTestCase()
 {
-    frame::ensureStartedUp();
+    plugin::ensureStartedUp();
     auto &app = frame::Application::instance();
     app.setMessageScript([this](const frame::MessageRequest &r) {
         m_messages << r;
@@ -55,23 +56,23 @@ void TestFrameLifecycle::initTestCase()
         m_lastModal = d;
         return int(QDialog::Accepted);
     });
-    frame::setReportFactory([] {
+    plugin::setReportFactory([] {
         auto *d = new QDialog;
         d->setObjectName(QStringLiteral("R206"));
         return d;
     });
 }
 
-void TestFrameLifecycle::cleanup()
+void TestPluginLifecycle::cleanup()
 {
     m_messages.clear();
     m_modalRuns = 0;
-    frame::setClocks({}, {});
+    plugin::setClocks({}, {});
 }
 
-void TestFrameLifecycle::startUp_createsTheSingleInstances()
+void TestPluginLifecycle::startUp_createsTheSingleInstances()
 {
-    QVERIFY(frame::startedUp());
+    QVERIFY(plugin::startedUp());
     // The lookup dialogs first, in their order, then the error dialog: all hidden.
     const QList<QWidget *> created{velto::lookup::F_PesquisaGlobal, velto::lookup::F_PesquisaGlobal2,
                                    velto::lookup::F_PesquisaGlobal5, velto::lookup::F_PesquisaGlobal5Report,
@@ -80,22 +81,24 @@ void TestFrameLifecycle::startUp_createsTheSingleInstances()
         QVERIFY(w);
         QVERIFY(!w->isVisible());
     }
-    QVERIFY(velto::errors::F_Erro);
-    QVERIFY(!velto::errors::F_Erro->isVisible());
+    // The application object owns them in the order they were made.
+    QList<QWidget *> owned = frame::Application::instance().ownedWindows();
+    owned.removeIf([&](QWidget *w) { return !created.contains(w); });
+    QCOMPARE(owned, created);
     QVERIFY(frame::DataModule_Library);
     QCOMPARE(frame::DataModule_Library->Database1()->alias(), QStringLiteral("Data_Base"));
     QVERIFY(!frame::DataModule_Library->Database1()->connected());
     QCOMPARE(frame::DataModule_Library->siLangDispatcher_Main().activeLanguage(), 1);
-    QCOMPARE(frame::ShortDateFormat(), QStringLiteral("dd/mm/yyyy"));
+    QCOMPARE(plugin::ShortDateFormat(), QStringLiteral("dd/mm/yyyy"));
     QVERIFY(velto::frame::GridPack::initialized());
     // Before DBSync no handler: the default message box shows errors.
     QVERIFY(!frame::Application::instance().hasExceptionHandler());
     const velto::errors::TF_Erro *erro = velto::errors::F_Erro;
-    frame::startUp();   // runs once
+    plugin::startUp();   // runs once
     QCOMPARE(velto::errors::F_Erro, erro);
 }
 
-void TestFrameLifecycle::singleInstances_workWhenFirstUsed()
+void TestPluginLifecycle::singleInstances_workWhenFirstUsed()
 {
     // Start-up leaves the controls to the first use; showing or translating must build them.
     auto *lookup = velto::lookup::F_PesquisaGlobal5.data();
@@ -115,7 +118,7 @@ void TestFrameLifecycle::singleInstances_workWhenFirstUsed()
     QCOMPARE(velto::errors::F_Erro->memoText(), QStringLiteral("ORA-00001: restrição exclusiva violada"));
 }
 
-void TestFrameLifecycle::clocksDiffer_data()
+void TestPluginLifecycle::clocksDiffer_data()
 {
     QTest::addColumn<qint64>("serverAheadSecs");
     QTest::addColumn<bool>("differ");
@@ -127,17 +130,17 @@ void TestFrameLifecycle::clocksDiffer_data()
     QTest::newRow("days apart") << qint64(-86400 * 3) << true;
 }
 
-void TestFrameLifecycle::clocksDiffer()
+void TestPluginLifecycle::clocksDiffer()
 {
     QFETCH(qint64, serverAheadSecs);
     QFETCH(bool, differ);
     // An awkward time of day, so that the fractions are not exact binary numbers.
     const QDateTime local(QDate(2024, 5, 10), QTime(10, 17, 33, 421));
     const QDateTime server = local.addSecs(serverAheadSecs);
-    QCOMPARE(frame::clocksDiffer(velto::db::toDays(server), velto::db::toDays(local)), differ);
+    QCOMPARE(plugin::clocksDiffer(velto::db::toDays(server), velto::db::toDays(local)), differ);
 }
 
-void TestFrameLifecycle::modalExport_data()
+void TestPluginLifecycle::modalExport_data()
 {
     QTest::addColumn<qint64>("serverAheadSecs");
     QTest::addColumn<bool>("shown");
@@ -147,15 +150,15 @@ void TestFrameLifecycle::modalExport_data()
     QTest::newRow("local 3h 1s ahead warns") << qint64(-10801) << false;
 }
 
-void TestFrameLifecycle::modalExport()
+void TestPluginLifecycle::modalExport()
 {
     QFETCH(qint64, serverAheadSecs);
     QFETCH(bool, shown);
     const QDateTime local(QDate(2024, 5, 10), QTime(23, 59, 59));
     QStringList order;
-    frame::setClocks([&] { order << "server"; return local.addSecs(serverAheadSecs); },
+    plugin::setClocks([&] { order << "server"; return local.addSecs(serverAheadSecs); },
                      [&] { order << "local"; return local; });
-    frame::Ex_F_RRelatorioEmbarqueRastreabilidade_v2(true);
+    plugin::Ex_F_RRelatorioEmbarqueRastreabilidade_v2(true);
     QCOMPARE(order, (QStringList{"server", "local"}));
     QCOMPARE(m_modalRuns, shown ? 1 : 0);
     if (shown) {
@@ -167,26 +170,26 @@ void TestFrameLifecycle::modalExport()
         QCOMPARE(m_messages[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     }
     // Freed before returning, in both cases.
-    QVERIFY(!frame::F_RRelatorioEmbarqueRastreabilidade_v2);
+    QVERIFY(!plugin::F_RRelatorioEmbarqueRastreabilidade_v2);
 }
 
-void TestFrameLifecycle::modalExport_serverDateFails()
+void TestPluginLifecycle::modalExport_serverDateFails()
 {
-    frame::setClocks([]() -> QDateTime { throw std::runtime_error("ORA-03113: end-of-file on communication channel"); },
+    plugin::setClocks([]() -> QDateTime { throw std::runtime_error("ORA-03113: end-of-file on communication channel"); },
                      [] { return QDateTime::currentDateTime(); });
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, frame::Ex_F_RRelatorioEmbarqueRastreabilidade_v2(true));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, plugin::Ex_F_RRelatorioEmbarqueRastreabilidade_v2(true));
     QCOMPARE(m_modalRuns, 0);
-    QVERIFY(!frame::F_RRelatorioEmbarqueRastreabilidade_v2);
+    QVERIFY(!plugin::F_RRelatorioEmbarqueRastreabilidade_v2);
 }
 
-void TestFrameLifecycle::nonModalExport_noClockCheck()
+void TestPluginLifecycle::nonModalExport_noClockCheck()
 {
-    frame::setClocks([]() -> QDateTime { throw std::runtime_error("no clock check expected"); },
+    plugin::setClocks([]() -> QDateTime { throw std::runtime_error("no clock check expected"); },
                      []() -> QDateTime { throw std::runtime_error("no clock check expected"); });
-    frame::Ex_F_RRelatorioEmbarqueRastreabilidade_v2(false);
-    QPointer<QWidget> first = frame::F_RRelatorioEmbarqueRastreabilidade_v2;
-    frame::Ex_F_RRelatorioEmbarqueRastreabilidade_v2(false);
-    QPointer<QWidget> second = frame::F_RRelatorioEmbarqueRastreabilidade_v2;
+    plugin::Ex_F_RRelatorioEmbarqueRastreabilidade_v2(false);
+    QPointer<QWidget> first = plugin::F_RRelatorioEmbarqueRastreabilidade_v2;
+    plugin::Ex_F_RRelatorioEmbarqueRastreabilidade_v2(false);
+    QPointer<QWidget> second = plugin::F_RRelatorioEmbarqueRastreabilidade_v2;
     QVERIFY(first && second);
     QVERIFY(first != second);
     QVERIFY(first->isVisible() && second->isVisible());
@@ -195,7 +198,7 @@ void TestFrameLifecycle::nonModalExport_noClockCheck()
     delete second.data();
 }
 
-void TestFrameLifecycle::libExit_twice()
+void TestPluginLifecycle::libExit_twice()
 {
     QStringList finalized;
     velto::frame::GridPack::registerUnit({}, [&] { finalized << "a"; });
@@ -203,7 +206,7 @@ void TestFrameLifecycle::libExit_twice()
     QPointer<QWidget> erro = velto::errors::F_Erro;
     QPointer<QObject> module = frame::DataModule_Library;
     QPointer<QWidget> pesquisa5 = velto::lookup::F_PesquisaGlobal5.data();
-    frame::LibExit();
+    plugin::LibExit();
     QVERIFY(!velto::lookup::F_PesquisaGlobal);
     QVERIFY(!velto::lookup::F_PesquisaGlobal5Report);
     QVERIFY(!pesquisa5);
@@ -212,10 +215,10 @@ void TestFrameLifecycle::libExit_twice()
     QVERIFY(!erro);
     QVERIFY(!module);
     QCOMPARE(finalized, (QStringList{"b", "a"}));   // reverse order of registration
-    frame::LibExit();
+    plugin::LibExit();
     QCOMPARE(finalized, (QStringList{"b", "a"}));
-    QVERIFY(frame::tornDown());
+    QVERIFY(plugin::tornDown());
 }
 
-QTEST_MAIN(TestFrameLifecycle)
-#include "tst_frame_lifecycle.moc"
+QTEST_MAIN(TestPluginLifecycle)
+#include "tst_plugin_lifecycle.moc"

@@ -17,7 +17,7 @@ class QMenu;
 class QToolButton;
 class QHBoxLayout;
 
-namespace velto::printing {
+namespace velto::widgets {
 
 // The forms' font: "MS Sans Serif" of height -11 (an 11-pixel character height).
 QFont formFont();
@@ -117,4 +117,4 @@ public:
     SqlWaitCursor &operator=(const SqlWaitCursor &) = delete;
 };
 
-} // namespace velto::printing
+} // namespace velto::widgets

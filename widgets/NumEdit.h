@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace velto::printing {
+namespace velto::widgets {
 
 // The standard beep. Tests count beeps through the hook (the platform's beep is silent
 // offscreen); an empty hook restores the platform's beep.
@@ -97,4 +97,4 @@ private:
     bool m_mouseFocus = false;
 };
 
-} // namespace velto::printing
+} // namespace velto::widgets

@@ -5,7 +5,7 @@
 #include <QAbstractTableModel>
 #include <QPointer>
 
-namespace velto::printing {
+namespace velto::widgets {
 
 // A read-only table over an open db::Query. Rows are read from the query on demand, a page
 // at a time (canFetchMore/fetchMore), so a huge result is never read whole; cells show the
@@ -48,4 +48,4 @@ private:
     bool m_fetchQueued = false;
 };
 
-} // namespace velto::printing
+} // namespace velto::widgets

@@ -11,9 +11,9 @@
 
 #include <algorithm>
 
-Q_LOGGING_CATEGORY(lcQueryModel, "velto.printing.querymodel", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcQueryModel, "velto.widgets.querymodel", QtWarningMsg)
 
-namespace velto::printing {
+namespace velto::widgets {
 
 namespace {
 // The row indicator: a small black triangle pointing at the current row.
@@ -215,4 +215,4 @@ Qt::ItemFlags QueryModel::flags(const QModelIndex &index) const
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
 }
 
-} // namespace velto::printing
+} // namespace velto::widgets

@@ -1,4 +1,4 @@
-#include "printing/NumEdit.h"
+#include "widgets/NumEdit.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -7,7 +7,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-using velto::printing::TNumEdit;
+using velto::widgets::TNumEdit;
 
 namespace {
 QLocale localeNamed(const QString &name)
@@ -80,7 +80,7 @@ void TestNumEdit::init()
 {
     QLocale::setDefault(localeNamed(QStringLiteral("pt_BR")));
     m_beeps = 0;
-    velto::printing::setBeepHook([this] { ++m_beeps; });
+    velto::widgets::setBeepHook([this] { ++m_beeps; });
     m_window = new QWidget;
     auto *layout = new QVBoxLayout(m_window);
     m_edit = new TNumEdit(m_window);
@@ -98,7 +98,7 @@ void TestNumEdit::cleanup()
 {
     delete m_window;
     m_window = nullptr;
-    velto::printing::setBeepHook({});
+    velto::widgets::setBeepHook({});
     QLocale::setDefault(QLocale::c());
 }
 
@@ -320,16 +320,16 @@ void TestNumEdit::rangeCheck()
 void TestNumEdit::drawnTextPosition_data()
 {
     QTest::addColumn<int>("alignment");
-    QTest::newRow("left") << int(velto::printing::TAlignment::taLeftJustify);
-    QTest::newRow("right") << int(velto::printing::TAlignment::taRightJustify);
-    QTest::newRow("centre") << int(velto::printing::TAlignment::taCenter);
+    QTest::newRow("left") << int(velto::widgets::TAlignment::taLeftJustify);
+    QTest::newRow("right") << int(velto::widgets::TAlignment::taRightJustify);
+    QTest::newRow("centre") << int(velto::widgets::TAlignment::taCenter);
 }
 
 void TestNumEdit::drawnTextPosition()
 {
     // Without the focus the number is drawn by the control: find its ink in a grab.
     QFETCH(int, alignment);
-    m_edit->setAlignment(velto::printing::TAlignment(alignment));
+    m_edit->setAlignment(velto::widgets::TAlignment(alignment));
     m_edit->setValue(1234567);
     m_next->setFocus();
     const QImage image = m_edit->grab().toImage();
@@ -348,14 +348,14 @@ void TestNumEdit::drawnTextPosition()
     const int expected = m_edit->fontMetrics().horizontalAdvance(m_edit->drawnText());
     QVERIFY(qAbs(ink - expected) <= 3);   // grouped text "1.234.567,00" and nothing else
     const int mid = image.width() / 2;
-    switch (velto::printing::TAlignment(alignment)) {
-    case velto::printing::TAlignment::taLeftJustify:
+    switch (velto::widgets::TAlignment(alignment)) {
+    case velto::widgets::TAlignment::taLeftJustify:
         QVERIFY(first < 10);
         break;
-    case velto::printing::TAlignment::taRightJustify:
+    case velto::widgets::TAlignment::taRightJustify:
         QVERIFY(last > image.width() - 10);
         break;
-    case velto::printing::TAlignment::taCenter:
+    case velto::widgets::TAlignment::taCenter:
         QVERIFY(qAbs((first + last) / 2 - mid) <= 3);
         break;
     }

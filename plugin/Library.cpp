@@ -1,10 +1,10 @@
 #include "Library.h"
 
-#include "Application.h"
-#include "DatabaseRoutines.h"
-#include "GridPack.h"
-#include "LanguageDispatcher.h"
-#include "U_Datamodule_Library.h"
+#include "frame/Application.h"
+#include "frame/DatabaseRoutines.h"
+#include "frame/GridPack.h"
+#include "frame/LanguageDispatcher.h"
+#include "frame/U_Datamodule_Library.h"
 #include "bankslip/UDeDadosParaJSON.h"
 #include "db/Database.h"
 #include "db/Types.h"
@@ -23,9 +23,11 @@
 #include <cmath>
 #include <stdexcept>
 
-Q_LOGGING_CATEGORY(lcLibrary, "velto.frame.library", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcLibrary, "velto.plugin.library", QtWarningMsg)
 
-namespace velto::frame {
+namespace velto::plugin {
+
+using namespace velto::frame;
 
 QPointer<QWidget> F_RRelatorioEmbarqueRastreabilidade_v2;
 
@@ -245,4 +247,4 @@ void setClocks(std::function<QDateTime()> server, std::function<QDateTime()> loc
     state().localClock = std::move(local);
 }
 
-} // namespace velto::frame
+} // namespace velto::plugin

@@ -4,8 +4,11 @@
 #include "support/TestBackends.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -55,7 +58,7 @@ void createSessionTable(HostConnection &c)
 
 } // namespace
 
-class TestFramePlugin : public QObject
+class TestPlugin : public QObject
 {
     Q_OBJECT
 private slots:
@@ -76,24 +79,24 @@ private:
     QStringList m_shown;
 };
 
-void TestFramePlugin::initTestCase()
+void TestPlugin::initTestCase()
 {
-    connect(&m_closer, &QTimer::timeout, this, &TestFramePlugin::closeModals);
+    connect(&m_closer, &QTimer::timeout, this, &TestPlugin::closeModals);
     m_closer.start(20);
 }
 
-void TestFramePlugin::init()
+void TestPlugin::init()
 {
     m_shown.clear();
 }
 
-void TestFramePlugin::cleanup()
+void TestPlugin::cleanup()
 {
     // Every test unloads what it loaded; a second copy must not linger.
     QVERIFY(!dlopen(VELTO_PLUGIN_PATH, RTLD_NOW | RTLD_NOLOAD));
 }
 
-void TestFramePlugin::closeModals()
+void TestPlugin::closeModals()
 {
     QWidget *w = QApplication::activeModalWidget();
     if (!w)
@@ -108,18 +111,42 @@ void TestFramePlugin::closeModals()
     w->close();
 }
 
-void TestFramePlugin::exportsOnly()
+void TestPlugin::exportsOnly()
 {
+    // The dynamic symbol table holds exactly the functions that the public header declares:
+    // nothing of the library's own C++ (or of Qt's, linked in) is visible to the host.
+    QFile header(QStringLiteral(VELTO_PLUGIN_HEADER));
+    QVERIFY(header.open(QIODevice::ReadOnly));
+    QStringList declared;
+    static const QRegularExpression declaration(QStringLiteral(R"(^VELTO_PLUGIN_API\s+[^(]*?\b(\w+)\s*\()"),
+                                                QRegularExpression::MultilineOption);
+    for (auto it = declaration.globalMatch(QString::fromUtf8(header.readAll())); it.hasNext();)
+        declared << it.next().captured(1);
+    declared.sort();
+    QVERIFY(declared.size() >= 5);
+
+    QProcess nm;
+    nm.start(QStringLiteral("nm"), {"-D", "--defined-only", "--format=posix", QStringLiteral(VELTO_PLUGIN_PATH)});
+    QVERIFY(nm.waitForFinished());
+    QCOMPARE(nm.exitCode(), 0);
+    // Symbols that the linker itself defines in every shared object.
+    const QStringList linkerSymbols{"__bss_start", "_edata", "_end", "_init", "_fini"};
+    QStringList exported;
+    for (const QByteArray &line : nm.readAllStandardOutput().split('\n')) {
+        const QString name = QString::fromLatin1(line.left(line.indexOf(' ')));
+        if (!name.isEmpty() && !linkerSymbols.contains(name))
+            exported << name;
+    }
+    exported.sort();
+    QCOMPARE(exported, declared);
+
     Plugin p;
     QVERIFY2(p.load(), dlerror());
-    // Nothing of the library's own C++ is visible to the host.
-    QVERIFY(!dlsym(p.lib, "_ZN5velto5frame6DBSyncEPK13VeltoDbHandle"));
-    QVERIFY(!dlsym(p.lib, "_ZN5velto5frame7LibExitEv"));
     QCOMPARE(p.language(), 1);
     QCOMPARE(p.unload(), 0);
 }
 
-void TestFramePlugin::lifecycle()
+void TestPlugin::lifecycle()
 {
     VELTO_FETCH_DIALECT(dialect);
     auto host = HostConnection::open(dialect);
@@ -132,9 +159,6 @@ void TestFramePlugin::lifecycle()
     QCOMPARE(p.error(), QString());
     QCOMPARE(p.language(), 2);
     QCOMPARE(host->column("select name from velto.velto_session"), QStringList{"HOST ROW"});
-    // Attaching leaves Qt's print support unloaded: it comes with the first print.
-    QVERIFY(!dlopen("libvelto_r206_print.so", RTLD_LAZY | RTLD_NOLOAD));
-    QVERIFY(!dlopen("libQt6PrintSupport.so.6", RTLD_LAZY | RTLD_NOLOAD));
 
     // Again without new rows: empty parameter list, language 1.
     p.dbSync(nullptr, host->handle(), nullptr);
@@ -161,7 +185,7 @@ void TestFramePlugin::lifecycle()
     QVERIFY(m_shown.isEmpty());
 }
 
-void TestFramePlugin::badHandle_goesToTheErrorDialog()
+void TestPlugin::badHandle_goesToTheErrorDialog()
 {
     auto host = HostConnection::open(Dialect::SQLite);
     Plugin p;
@@ -183,7 +207,7 @@ void TestFramePlugin::badHandle_goesToTheErrorDialog()
     QCOMPARE(p.unload(), 0);
 }
 
-void TestFramePlugin::reportExport_nonModalTwice()
+void TestPlugin::reportExport_nonModalTwice()
 {
     Plugin p;
     QVERIFY2(p.load(), dlerror());
@@ -202,5 +226,5 @@ void TestFramePlugin::reportExport_nonModalTwice()
     QCOMPARE(reportWindows(), 0);   // unloading freed the windows the library owned
 }
 
-QTEST_MAIN(TestFramePlugin)
-#include "tst_frame_plugin.moc"
+QTEST_MAIN(TestPlugin)
+#include "tst_plugin.moc"

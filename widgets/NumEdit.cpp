@@ -15,7 +15,7 @@
 #include <limits>
 #include <string>
 
-namespace velto::printing {
+namespace velto::widgets {
 
 namespace {
 std::function<void()> &beepHook()
@@ -387,4 +387,4 @@ void TNumEdit::paintEvent(QPaintEvent *event)
     painter.drawText(x, y, drawn);
 }
 
-} // namespace velto::printing
+} // namespace velto::widgets

@@ -12,7 +12,7 @@ struct VeltoDbHandle;
 // The library's lifecycle: load-time work of the units, the start-up body, the three
 // entry points and the unload. The exported C functions in exports.cpp are thin wrappers
 // that keep failures from crossing the C boundary.
-namespace velto::frame {
+namespace velto::plugin {
 
 // Load-time work of every unit, in unit order (the bank-slip maps; the service
 // registrations join here, before them in unit order).
@@ -52,4 +52,4 @@ void setClocks(std::function<QDateTime()> server, std::function<QDateTime()> loc
 // Compared in whole milliseconds, so that exactly 3 hours never counts as a mismatch.
 bool clocksDiffer(double serverDays, double localDays);
 
-} // namespace velto::frame
+} // namespace velto::plugin

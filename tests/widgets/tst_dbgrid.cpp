@@ -2,8 +2,8 @@
 // the current row kept in step with the query.
 #include "db/Database.h"
 #include "db/Query.h"
-#include "printing/DBGrid.h"
-#include "printing/QueryModel.h"
+#include "widgets/DBGrid.h"
+#include "widgets/QueryModel.h"
 #include "support/TestBackends.h"
 
 #include <QAbstractItemModelTester>
@@ -43,10 +43,10 @@ private slots:
         db::Query query;
         query.setSql({"select codigo, nome, preco from item order by codigo"});
         query.declareField(QStringLiteral("preco"), db::FieldType::Float, QStringLiteral("##,##0.00"));
-        printing::TDBGrid grid;
+        widgets::TDBGrid grid;
         grid.resize(400, 300);
         // The tester watches the model before the grid does, so it sees every change in order.
-        auto *queryModel = new printing::QueryModel(&query);
+        auto *queryModel = new widgets::QueryModel(&query);
         queryModel->setPageSize(100);
         QAbstractItemModelTester tester(queryModel, QAbstractItemModelTester::FailureReportingMode::QtTest);
         grid.setQueryModel(queryModel);
@@ -83,9 +83,9 @@ private slots:
     {
         db::Query query;
         query.setSql({"select codigo, nome, preco from item where codigo <= 20 order by codigo"});
-        printing::TDBGrid grid;
+        widgets::TDBGrid grid;
         grid.resize(400, 300);
-        auto *queryModel = new printing::QueryModel(&query);
+        auto *queryModel = new widgets::QueryModel(&query);
         QAbstractItemModelTester tester(queryModel, QAbstractItemModelTester::FailureReportingMode::QtTest);
         grid.setQueryModel(queryModel);
         query.open();
@@ -105,7 +105,7 @@ private slots:
         QCOMPARE(grid.queryModel()->index(3, 1).data().toString(), QStringLiteral("item 4"));
         QVERIFY(!grid.indexWidget(grid.currentIndex()));
 
-        QSignalSpy titles(&grid, &printing::TDBGrid::titleClick);
+        QSignalSpy titles(&grid, &widgets::TDBGrid::titleClick);
         QHeaderView *header = grid.horizontalHeader();
         const int x = header->sectionViewportPosition(2) + header->sectionSize(2) / 2;
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));

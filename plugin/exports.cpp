@@ -5,7 +5,7 @@
 
 #include "frame/Application.h"
 #include "frame/LanguageDispatcher.h"
-#include "frame/Library.h"
+#include "plugin/Library.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -42,10 +42,10 @@ void entryPoint(F &&body) noexcept
 __attribute__((constructor)) void veltoLibraryLoad()
 {
     try {
-        velto::frame::loadUnits();
+        velto::plugin::loadUnits();
         QCoreApplication *app = QCoreApplication::instance();
         if (velto::frame::Application::hasGuiApplication() && app->thread() == QThread::currentThread())
-            velto::frame::startUp();
+            velto::plugin::startUp();
     } catch (...) {
         // Nothing can be shown while the loader runs; the first entry point retries start-up.
         try {
@@ -58,7 +58,7 @@ __attribute__((constructor)) void veltoLibraryLoad()
 __attribute__((destructor)) void veltoLibraryUnload()
 {
     try {
-        velto::frame::unloadUnits();
+        velto::plugin::unloadUnits();
     } catch (...) {
     }
 }
@@ -69,17 +69,17 @@ extern "C" {
 
 void DBSync(void *, const VeltoDbHandle *handle, void *)
 {
-    entryPoint([handle] { velto::frame::DBSync(handle); });
+    entryPoint([handle] { velto::plugin::DBSync(handle); });
 }
 
 void Ex_F_RRelatorioEmbarqueRastreabilidade_v2(void *, unsigned char modal)
 {
-    entryPoint([modal] { velto::frame::Ex_F_RRelatorioEmbarqueRastreabilidade_v2(modal != 0); });
+    entryPoint([modal] { velto::plugin::Ex_F_RRelatorioEmbarqueRastreabilidade_v2(modal != 0); });
 }
 
 void LibExit(void)
 {
-    entryPoint([] { velto::frame::LibExit(); });
+    entryPoint([] { velto::plugin::LibExit(); });
 }
 
 const char *VeltoLastError(void)

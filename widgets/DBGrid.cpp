@@ -7,7 +7,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 
-namespace velto::printing {
+namespace velto::widgets {
 
 TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent)
 {
@@ -124,4 +124,4 @@ void TDBGrid::currentChanged(const QModelIndex &current, const QModelIndex &prev
     });
 }
 
-} // namespace velto::printing
+} // namespace velto::widgets

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QTableView>
 
-namespace velto::printing {
+namespace velto::widgets {
 
 class QueryModel;
 
@@ -52,4 +52,4 @@ private:
     bool m_syncing = false;
 };
 
-} // namespace velto::printing
+} // namespace velto::widgets
