@@ -1,20 +1,20 @@
 # velto_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [ENV <VAR=value...>])
-# Turns one Qt Test source into an executable and a CTest test. Tests run offscreen and
-# find their data through VELTO_TEST_DATA_DIR.
+# Turns one Qt Test source into an executable and a CTest test. Tests run offscreen, find
+# their data through VELTO_TEST_DATA_DIR, carry their folder's name as a label (ctest -L db)
+# and fail after two minutes, so a hang never holds the run.
 function(velto_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
-  # Where the print support companion is built, for the tests that print.
-  set_property(TARGET ${name} APPEND PROPERTY BUILD_RPATH "${CMAKE_BINARY_DIR}/frame")
+  # Every test links the widgets, so that all of them share the precompiled Qt headers.
+  target_link_libraries(${name} PRIVATE Qt6::Test Qt6::Widgets ${T_LIBS})
+  velto_use_pch(${name})
   target_compile_definitions(${name} PRIVATE
     VELTO_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
     VELTO_BINARY_DIR="${CMAKE_BINARY_DIR}")
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENV}"
-    TIMEOUT 600)
-  if(T_LABELS)
-    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
-  endif()
+    TIMEOUT 120)
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  set_tests_properties(${name} PROPERTIES LABELS "${folder};${T_LABELS}")
 endfunction()

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -193,10 +194,9 @@ void Ex_F_RRelatorioEmbarqueRastreabilidade_v2(bool modal)
         return;
     }
     // The window is freed before returning, also when the clock check fails.
-    struct Free {
-        QPointer<QWidget> window;
-        ~Free() { Application::instance().release(window.data(), true); }
-    } free{window};
+    const auto free = qScopeGuard([guarded = QPointer<QWidget>(window)] {
+        Application::instance().release(guarded.data(), true);
+    });
     const QDateTime server = s.serverClock ? s.serverClock() : GetDataServidor();
     const QDateTime local = s.localClock ? s.localClock() : QDateTime::currentDateTime();
     if (clocksDiffer(db::toDays(server), db::toDays(local))) {
