@@ -45,6 +45,7 @@ public:
 struct StatementInfo {
     QStringList statements;                 // run in order; the last one may return rows
     QHash<QString, FieldType> columnTypes;  // result column (upper case) -> type, for expressions
+    QStringList columnNames;                // result columns as Oracle names them; empty: the backend's name
 };
 
 class Connection

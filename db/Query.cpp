@@ -197,7 +197,8 @@ void Query::open()
     close();
     std::unique_ptr<Cursor> cursor;
     Database &db = database();
-    run(db, &cursor);
+    QStringList columnNames;
+    run(db, &cursor, &columnNames);
     if (!cursor)
         throw DbError(QStringLiteral("The statement returned no result set"));
 
@@ -206,7 +207,7 @@ void Query::open()
     db.attach(this);
     m_fields.clear();
     for (int c = 0; c < m_cursor->columnCount(); ++c) {
-        const QString name = m_cursor->columnName(c);
+        const QString name = columnNames.value(c).isEmpty() ? m_cursor->columnName(c) : columnNames.value(c);
         FieldType type = m_cursor->columnType(c);
         auto field = std::unique_ptr<Field>(new Field(this, c, name, type));
         for (const Declared &d : m_declared) {
@@ -258,7 +259,7 @@ qint64 Query::execSQL()
     return run(database(), nullptr);
 }
 
-qint64 Query::run(Database &db, std::unique_ptr<Cursor> *cursor)
+qint64 Query::run(Database &db, std::unique_ptr<Cursor> *cursor, QStringList *columnNames)
 {
     if (m_sql.isEmpty() || text().trimmed().isEmpty())
         throw DbError(QStringLiteral("No SQL statement available"));
@@ -269,6 +270,8 @@ qint64 Query::run(Database &db, std::unique_ptr<Cursor> *cursor)
         throw DbError(QStringLiteral("The statement contains a NUL character and was not run"));
     Connection &conn = db.connection();
     const StatementInfo info = translateOracle(oracle, conn.dialect());
+    if (columnNames)
+        *columnNames = info.columnNames;
     const auto placeholder = [&conn](int n) { return conn.placeholder(n); };
     const auto step = [&](qsizetype i) -> qint64 {
         QStringList names;

@@ -114,9 +114,10 @@ private:
     friend class Field;
     friend class Database;
     void parseParams();
-    // Translates and runs the statement; the last one's rows go to `cursor` when it is given.
-    // Returns the rows affected by the last statement.
-    qint64 run(Database &db, std::unique_ptr<Cursor> *cursor);
+    // Translates and runs the statement; the last one's rows go to `cursor` when it is given,
+    // with the names Oracle gives its columns in `columnNames`. Returns the rows affected by
+    // the last statement.
+    qint64 run(Database &db, std::unique_ptr<Cursor> *cursor, QStringList *columnNames = nullptr);
     Database &database() const;
     void setRow(qsizetype row);
     QVariant fieldValue(int column) const;

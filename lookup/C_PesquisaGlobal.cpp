@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -55,11 +56,7 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget *parent, frame::UiBuild build) : In
 
 void TF_PesquisaGlobal::buildUi()
 {
-    Panel_ToolBar = new widgets::ToolBarPanel(this);
-    B_OK = widgets::makeSpeedButton(Panel_ToolBar, QStringLiteral("B_OK"), QStringLiteral("&OK"), {}, 76, 26);
-    B_Cancela = widgets::makeSpeedButton(Panel_ToolBar, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), {}, 76, 26);
-    Panel_ToolBar->addItem(B_OK);
-    Panel_ToolBar->addItem(B_Cancela);
+    buildToolBar(76);
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -95,10 +92,7 @@ void TF_PesquisaGlobal::buildUi()
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     Pesquisar1 = widgets::addMenuItem(PopupMenu1, QStringLiteral("Pesquisar1"), QStringLiteral("&Pesquisar"), QKeySequence(Qt::Key_F3));
-    N1 = PopupMenu1->addSeparator();
-    N1->setObjectName(QStringLiteral("N1"));
-    OK1 = widgets::addMenuItem(PopupMenu1, QStringLiteral("OK1"), QStringLiteral("OK"), QKeySequence(Qt::Key_Return));
-    Cancela1 = widgets::addMenuItem(PopupMenu1, QStringLiteral("Cancela1"), QStringLiteral("Cancela"), QKeySequence(Qt::Key_Escape));
+    addConfirmItems(PopupMenu1);
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
     Pesquisar2 = widgets::addMenuItem(PopupMenu2, QStringLiteral("Pesquisar2"), QStringLiteral("&Localizar"), QKeySequence(Qt::Key_Return));
@@ -109,12 +103,8 @@ void TF_PesquisaGlobal::buildUi()
 
     auto &app = frame::Application::instance();
     const auto guarded = [this](auto handler) { return frame::Application::guardedSlot(this, handler); };
-    connect(B_OK, &QToolButton::clicked, this, guarded(&TF_PesquisaGlobal::B_OKClick));
-    connect(B_Cancela, &QToolButton::clicked, this, guarded(&TF_PesquisaGlobal::B_CancelaClick));
     connect(B_Pesquisa, &QToolButton::clicked, this, guarded(&TF_PesquisaGlobal::B_PesquisaClick));
     connect(Pesquisar1, &QAction::triggered, this, guarded(&TF_PesquisaGlobal::Pesquisar1Click));
-    connect(OK1, &QAction::triggered, this, guarded(&TF_PesquisaGlobal::OK1Click));
-    connect(Cancela1, &QAction::triggered, this, guarded(&TF_PesquisaGlobal::Cancela1Click));
     connect(Pesquisar2, &QAction::triggered, this, guarded(&TF_PesquisaGlobal::Pesquisar2Click));
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, guarded(&TF_PesquisaGlobal::DBGrid1DblClick));
     connect(DBGrid1, &widgets::TDBGrid::titleClick, this,
@@ -126,10 +116,7 @@ TF_PesquisaGlobal::~TF_PesquisaGlobal() = default;
 QVariant TF_PesquisaGlobal::Open()
 {
     // The query is closed on every way out, also when the show or the confirmation fails.
-    struct Closer {
-        db::Query *query;
-        ~Closer() { query->close(); }
-    } closer{Query};
+    const auto closer = qScopeGuard([this] { Query->close(); });
 
     if (runModal() != QDialog::Accepted)
         return {};
@@ -181,16 +168,6 @@ void TF_PesquisaGlobal::formShow()
     Query->open();
 }
 
-void TF_PesquisaGlobal::B_OKClick()
-{
-    done(QDialog::Accepted);
-}
-
-void TF_PesquisaGlobal::B_CancelaClick()
-{
-    done(QDialog::Rejected);
-}
-
 void TF_PesquisaGlobal::DBGrid1DblClick()
 {
     B_OK->click();
@@ -206,16 +183,6 @@ void TF_PesquisaGlobal::B_PesquisaClick()
 void TF_PesquisaGlobal::Pesquisar1Click()
 {
     B_Pesquisa->click();
-}
-
-void TF_PesquisaGlobal::OK1Click()
-{
-    B_OK->click();
-}
-
-void TF_PesquisaGlobal::Cancela1Click()
-{
-    B_Cancela->click();
 }
 
 void TF_PesquisaGlobal::Pesquisar2Click()

@@ -23,7 +23,6 @@ class Query;
 }
 namespace velto::widgets {
 class TDBGrid;
-class ToolBarPanel;
 }
 
 namespace velto::lookup {
@@ -46,10 +45,7 @@ public:
     int ResultField = 1;
     bool WordSearch = false;
 
-    // --- components ---------------------------------------------------------------------
-    widgets::ToolBarPanel *Panel_ToolBar = nullptr;
-    QToolButton *B_OK = nullptr;
-    QToolButton *B_Cancela = nullptr;
+    // --- components (the toolbar, OK and Cancela: see LookupDialog) ----------------------
     QWidget *Panel1 = nullptr;
     QLabel *Label1 = nullptr;
     QRadioButton *RadioButton1 = nullptr;
@@ -62,19 +58,12 @@ public:
     QMenu *PopupMenu1 = nullptr;
     QMenu *PopupMenu2 = nullptr;
     QAction *Pesquisar1 = nullptr;
-    QAction *N1 = nullptr;
-    QAction *OK1 = nullptr;
-    QAction *Cancela1 = nullptr;
     QAction *Pesquisar2 = nullptr;
 
     // --- handlers -----------------------------------------------------------------------
-    void B_OKClick();
-    void B_CancelaClick();
     void DBGrid1DblClick();
     void B_PesquisaClick();
     void Pesquisar1Click();
-    void OK1Click();
-    void Cancela1Click();
     void Pesquisar2Click();
     void DBGrid1TitleClick(int column);
 

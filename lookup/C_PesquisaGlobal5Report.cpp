@@ -1,5 +1,4 @@
 #include "C_PesquisaGlobal5Report.h"
-#include "frame/Fonts.h"
 
 #include "ReportGridModel.h"
 #include "db/DbError.h"
@@ -19,6 +18,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -55,15 +55,6 @@ private:
     TF_PesquisaGlobal5Report *m_form;
 };
 
-QFont radioFont()
-{
-    QFont font;
-    font.setFamilies(velto::frame::fontFamilies({"Tahoma", "Liberation Sans"}));
-    font.setPixelSize(9);
-    font.setBold(true);
-    return font;
-}
-
 QToolButton *makeGlyphButton(QWidget *parent, const char *name, const QString &hint, int x)
 {
     auto *button = new QToolButton(parent);
@@ -92,15 +83,10 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget *parent, frame::UiBui
 
 void TF_PesquisaGlobal5Report::buildUi()
 {
-
-    Panel_ToolBar = new widgets::ToolBarPanel(this);
-    B_OK = widgets::makeSpeedButton(Panel_ToolBar, QStringLiteral("B_OK"), QStringLiteral("&OK"), {}, 65, 26);
-    B_Cancela = widgets::makeSpeedButton(Panel_ToolBar, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), {}, 65, 26);
+    buildToolBar(65);
     B_Localiza = widgets::makeSpeedButton(Panel_ToolBar, QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"),
                                            QStringLiteral("Localiza um registro"), 65, 26);
     B_Localiza->setEnabled(false);
-    Panel_ToolBar->addItem(B_OK);
-    Panel_ToolBar->addItem(B_Cancela);
     Panel_ToolBar->addItem(widgets::makeDivider(Panel_ToolBar, QStringLiteral("ToolButton1")));
     Panel_ToolBar->addItem(B_Localiza);
 
@@ -144,17 +130,9 @@ void TF_PesquisaGlobal5Report::buildUi()
     Panel3 = new QWidget(Panel1);
     Panel3->setObjectName(QStringLiteral("Panel3"));
     Panel3->setFixedWidth(87);
-    auto makeRadio = [this](const char *name, const QString &caption, int y) {
-        auto *radio = new QRadioButton(caption, Panel3);
-        radio->setObjectName(QLatin1String(name));
-        radio->setFont(radioFont());
-        radio->move(4, y);
-        radio->adjustSize();
-        return radio;
-    };
-    RadioMaiuscula = makeRadio("RadioMaiuscula", QStringLiteral("&Maiúsculas"), 4);
-    RadioMinuscula = makeRadio("RadioMinuscula", QStringLiteral("Mi&núsculas"), 20);
-    RadioIdentico = makeRadio("RadioIdentico", QStringLiteral("&Idêntico"), 36);
+    RadioMaiuscula = makeCaseRadio(Panel3, "RadioMaiuscula", QStringLiteral("&Maiúsculas"), QPoint(4, 4));
+    RadioMinuscula = makeCaseRadio(Panel3, "RadioMinuscula", QStringLiteral("Mi&núsculas"), QPoint(4, 20));
+    RadioIdentico = makeCaseRadio(Panel3, "RadioIdentico", QStringLiteral("&Idêntico"), QPoint(4, 36));
     RadioMaiuscula->setChecked(true);
     auto *searchLayout = new QHBoxLayout(Panel1);
     searchLayout->setContentsMargins(0, 0, 0, 0);
@@ -203,10 +181,7 @@ void TF_PesquisaGlobal5Report::buildUi()
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     Pesquisar1 = widgets::addMenuItem(PopupMenu1, QStringLiteral("Pesquisar1"), QStringLiteral("&Localizar"), QKeySequence(Qt::Key_F3));
-    N1 = PopupMenu1->addSeparator();
-    N1->setObjectName(QStringLiteral("N1"));
-    OK1 = widgets::addMenuItem(PopupMenu1, QStringLiteral("OK1"), QStringLiteral("OK"), QKeySequence(Qt::Key_Return));
-    Cancela1 = widgets::addMenuItem(PopupMenu1, QStringLiteral("Cancela1"), QStringLiteral("Cancela"), QKeySequence(Qt::Key_Escape));
+    addConfirmItems(PopupMenu1);
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
     Localizar1 = widgets::addMenuItem(PopupMenu2, QStringLiteral("Localizar1"), QStringLiteral("Localizar"), QKeySequence(Qt::Key_Return));
@@ -216,12 +191,8 @@ void TF_PesquisaGlobal5Report::buildUi()
 
     auto &app = frame::Application::instance();
     const auto guarded = [this](auto handler) { return frame::Application::guardedSlot(this, handler); };
-    connect(B_OK, &QToolButton::clicked, this, guarded(&TF_PesquisaGlobal5Report::B_OKClick));
-    connect(B_Cancela, &QToolButton::clicked, this, guarded(&TF_PesquisaGlobal5Report::B_CancelaClick));
     connect(B_Localiza, &QToolButton::clicked, this, guarded(&TF_PesquisaGlobal5Report::B_LocalizaClick));
     connect(Pesquisar1, &QAction::triggered, this, guarded(&TF_PesquisaGlobal5Report::Pesquisar1Click));
-    connect(OK1, &QAction::triggered, this, guarded(&TF_PesquisaGlobal5Report::OK1Click));
-    connect(Cancela1, &QAction::triggered, this, guarded(&TF_PesquisaGlobal5Report::Cancela1Click));
     connect(Localizar1, &QAction::triggered, this, guarded(&TF_PesquisaGlobal5Report::Localizar1Click));
     connect(chkAtivos, &QCheckBox::clicked, this, guarded(&TF_PesquisaGlobal5Report::chkAtivosClick));
     connect(chkInativos, &QCheckBox::clicked, this, guarded(&TF_PesquisaGlobal5Report::chkInativosClick));
@@ -251,7 +222,7 @@ void TF_PesquisaGlobal5Report::MontaSQL(bool open)
 {
     Query->close();
     Query->setSql({QStringLiteral("SELECT T.*  FROM ("), parametrosPesquisa.Sql, QStringLiteral(") T "),
-                   QString::fromLatin1(kWhereMarker), QString::fromLatin1(kOrderByMarker)});
+                   widgets::kWhereMarker, widgets::kOrderByMarker});
     if (open)
         Query->open();
 }
@@ -260,6 +231,8 @@ std::optional<QStringList> TF_PesquisaGlobal5Report::Open()
 {
     ensureUi();
     std::optional<QStringList> result;
+    // The query is closed on every way out.
+    const auto closer = qScopeGuard([this] { Query->close(); });
     try {
         TParametrosPesquisa &p = parametrosPesquisa;
         const bool multi = p.utilizaMultiplasSelecao;
@@ -314,15 +287,12 @@ std::optional<QStringList> TF_PesquisaGlobal5Report::Open()
             result = resultList();
             InicializaParametros();
         }
-        Query->close();
     } catch (const std::exception &e) {
         qCWarning(lcReportLookup) << "report lookup failed:" << e.what();
         InicializaParametros();
-        Query->close();
     } catch (...) {
         qCWarning(lcReportLookup) << "report lookup failed";
         InicializaParametros();
-        Query->close();
     }
     return result;
 }
@@ -391,15 +361,6 @@ TF_PesquisaGlobal5Report::CellColours TF_PesquisaGlobal5Report::cellColours(int 
     return {flag == QLatin1String("1") ? QColor(Qt::black) : QColor(Qt::red), background};
 }
 
-CaseOption TF_PesquisaGlobal5Report::caseOption() const
-{
-    if (RadioMinuscula->isChecked())
-        return CaseOption::Minusculas;
-    if (RadioIdentico->isChecked())
-        return CaseOption::Identico;
-    return CaseOption::Maiusculas;
-}
-
 void TF_PesquisaGlobal5Report::formShow()
 {
     Word_Search->setFocus();
@@ -421,8 +382,8 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick()
     MontaSQL(false);
     {
         widgets::SqlWaitCursor wait;
-        writeWhereLines(*Query, searchCondition(ComboBox1->currentText(), caseOption(), ComboBox2->currentText(),
-                                                Word_Search->text()));
+        writeWhereLines(*Query, searchCondition(ComboBox1->currentText(), caseOption(RadioMinuscula, RadioIdentico),
+                                                ComboBox2->currentText(), Word_Search->text()));
         if (!pnlAtivo->isHidden()) {
             // Follows the ORDER BY marker, a comment, so it extends the WHERE clause.
             QString line;
@@ -432,7 +393,7 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick()
                 line = QLatin1String(" AND ") + flag + QLatin1String(" = 0 ");
             Query->addLine(line);
         }
-        m_sort->sort(-1);
+        clearSort();
         Query->close();
         Query->open();
     }
@@ -448,16 +409,6 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick()
     cxGrid1->setCurrentIndex(m_sort->index(0, 1));
 }
 
-void TF_PesquisaGlobal5Report::B_OKClick()
-{
-    done(QDialog::Accepted);
-}
-
-void TF_PesquisaGlobal5Report::B_CancelaClick()
-{
-    done(QDialog::Rejected);
-}
-
 void TF_PesquisaGlobal5Report::done(int result)
 {
     if (result != QDialog::Accepted)
@@ -468,16 +419,6 @@ void TF_PesquisaGlobal5Report::done(int result)
 void TF_PesquisaGlobal5Report::Pesquisar1Click()
 {
     B_LocalizaClick();   // also with the button disabled: the keys search with any text
-}
-
-void TF_PesquisaGlobal5Report::OK1Click()
-{
-    B_OK->click();
-}
-
-void TF_PesquisaGlobal5Report::Cancela1Click()
-{
-    B_Cancela->click();
 }
 
 void TF_PesquisaGlobal5Report::Localizar1Click()
@@ -521,11 +462,14 @@ void TF_PesquisaGlobal5Report::markAll(Mark mark)
 {
     if (!Query->active() || Query->isEmpty())
         return;
-    const QModelIndex remembered = cxGrid1->currentIndex();
+    // The current row is kept as a query row: the grid may re-sort while the marks change.
+    const QModelIndex remembered = m_sort->mapToSource(cxGrid1->currentIndex());
     fetchAllRows();
     const int sel = selectionColumn();
-    for (int gridRow = 0; gridRow < m_sort->rowCount(); ++gridRow) {
-        const int row = sourceRow(gridRow);
+    // Walked in the query's order, never the grid's: a grid sorted by the check boxes moves
+    // each row as soon as its mark changes.
+    const int rows = m_model->rowCount();
+    for (int row = 0; row < rows; ++row) {
         Query->moveTo(row);
         Query->edit();
         int value = mark == Mark::All ? 1 : 0;
@@ -535,8 +479,8 @@ void TF_PesquisaGlobal5Report::markAll(Mark mark)
         Query->post();
     }
     if (remembered.isValid()) {
-        Query->moveTo(sourceRow(remembered.row()));
-        cxGrid1->setCurrentIndex(remembered);
+        Query->moveTo(remembered.row());
+        cxGrid1->setCurrentIndex(m_sort->mapFromSource(remembered));
     }
 }
 
@@ -553,6 +497,14 @@ void TF_PesquisaGlobal5Report::b_DesmarcarTodosClick()
 void TF_PesquisaGlobal5Report::b_InverterSelecaoClick()
 {
     markAll(Mark::Invert);
+}
+
+void TF_PesquisaGlobal5Report::clearSort()
+{
+    m_sort->sort(-1);
+    QHeaderView *header = cxGrid1->horizontalHeader();
+    header->setSortIndicatorShown(false);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
 }
 
 void TF_PesquisaGlobal5Report::sortByTitle(int position)

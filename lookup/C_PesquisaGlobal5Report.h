@@ -29,7 +29,6 @@ class Query;
 }
 namespace velto::widgets {
 class QueryModel;
-class ToolBarPanel;
 }
 
 namespace velto::lookup {
@@ -81,10 +80,7 @@ public:
     // The query row shown at a grid row (the grid may be sorted by a title click).
     int sourceRow(int gridRow) const;
 
-    // --- components ---------------------------------------------------------------------
-    widgets::ToolBarPanel *Panel_ToolBar = nullptr;
-    QToolButton *B_OK = nullptr;
-    QToolButton *B_Cancela = nullptr;
+    // --- components (the toolbar, OK and Cancela: see LookupDialog) ----------------------
     QToolButton *B_Localiza = nullptr;
     QWidget *Panel1 = nullptr;
     QWidget *Panel3 = nullptr;
@@ -108,9 +104,6 @@ public:
     QMenu *PopupMenu1 = nullptr;
     QMenu *PopupMenu2 = nullptr;
     QAction *Pesquisar1 = nullptr;
-    QAction *N1 = nullptr;
-    QAction *OK1 = nullptr;
-    QAction *Cancela1 = nullptr;
     QAction *Localizar1 = nullptr;
     // Positions of the check-box column and of the hidden flag column.
     static constexpr int grdColunSelecionado = 0;
@@ -120,11 +113,7 @@ public:
     QSortFilterProxyModel *gridSort() const { return m_sort; }
 
     // --- handlers -----------------------------------------------------------------------
-    void B_OKClick();
-    void B_CancelaClick();
     void Pesquisar1Click();
-    void OK1Click();
-    void Cancela1Click();
     void Localizar1Click();
     void B_LocalizaClick();
     void chkAtivosClick();
@@ -150,8 +139,9 @@ private:
     void applyColumnLayout();
     void fetchAllRows();
     QStringList resultList();
-    CaseOption caseOption() const;
     void sortByTitle(int position);
+    // The rows in the query's order again, and no sort arrow on the titles.
+    void clearSort();
 
     widgets::QueryModel *m_queryModel = nullptr;
     Internal::ReportGridModel *m_model = nullptr;

@@ -2,10 +2,16 @@
 
 #include "db/Query.h"
 #include "frame/Application.h"
+#include "frame/Fonts.h"
 #include "widgets/FormSupport.h"
 
+#include <QAction>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMetaObject>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QToolButton>
 
 namespace velto::lookup {
 
@@ -105,14 +111,14 @@ void writeWhereLines(db::Query &query, const QString &condition)
     qsizetype w = 0;
     qsizetype o = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (lines[i].contains(QLatin1String(kWhereMarker)))
+        if (lines[i].contains(widgets::kWhereMarker))
             w = i;
-        if (lines[i].contains(QLatin1String(kOrderByMarker)))
+        if (lines[i].contains(widgets::kOrderByMarker))
             o = i;
     }
     if (o > w)
         lines.remove(w, o - w);
-    lines.insert(w, QString::fromLatin1(kWhereMarker));
+    lines.insert(w, widgets::kWhereMarker);
     lines.insert(w + 1, QLatin1String("WHERE ") + condition);
     query.setSql(lines);
 }
@@ -147,6 +153,71 @@ void LookupDialog::ensureUi()
     buildUi();
 }
 
+void LookupDialog::buildToolBar(int buttonWidth)
+{
+    Panel_ToolBar = new widgets::ToolBarPanel(this);
+    B_OK = widgets::makeSpeedButton(Panel_ToolBar, QStringLiteral("B_OK"), QStringLiteral("&OK"), {}, buttonWidth, 26);
+    B_Cancela = widgets::makeSpeedButton(Panel_ToolBar, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), {},
+                                          buttonWidth, 26);
+    Panel_ToolBar->addItem(B_OK);
+    Panel_ToolBar->addItem(B_Cancela);
+    connect(B_OK, &QToolButton::clicked, this, frame::Application::guardedSlot(this, &LookupDialog::B_OKClick));
+    connect(B_Cancela, &QToolButton::clicked, this, frame::Application::guardedSlot(this, &LookupDialog::B_CancelaClick));
+}
+
+void LookupDialog::addConfirmItems(QMenu *menu)
+{
+    N1 = menu->addSeparator();
+    N1->setObjectName(QStringLiteral("N1"));
+    OK1 = widgets::addMenuItem(menu, QStringLiteral("OK1"), QStringLiteral("OK"), QKeySequence(Qt::Key_Return));
+    Cancela1 = widgets::addMenuItem(menu, QStringLiteral("Cancela1"), QStringLiteral("Cancela"), QKeySequence(Qt::Key_Escape));
+    connect(OK1, &QAction::triggered, this, frame::Application::guardedSlot(this, &LookupDialog::OK1Click));
+    connect(Cancela1, &QAction::triggered, this, frame::Application::guardedSlot(this, &LookupDialog::Cancela1Click));
+}
+
+QRadioButton *LookupDialog::makeCaseRadio(QWidget *parent, const char *name, const QString &caption, QPoint at)
+{
+    QFont font;
+    font.setFamilies(frame::fontFamilies({"Tahoma", "Liberation Sans"}));
+    font.setPixelSize(9);
+    font.setBold(true);
+    auto *radio = new QRadioButton(caption, parent);
+    radio->setObjectName(QLatin1String(name));
+    radio->setFont(font);
+    radio->move(at);
+    radio->adjustSize();
+    return radio;
+}
+
+CaseOption LookupDialog::caseOption(const QRadioButton *minusculas, const QRadioButton *identico)
+{
+    if (minusculas->isChecked())
+        return CaseOption::Minusculas;
+    if (identico->isChecked())
+        return CaseOption::Identico;
+    return CaseOption::Maiusculas;
+}
+
+void LookupDialog::B_OKClick()
+{
+    done(QDialog::Accepted);
+}
+
+void LookupDialog::B_CancelaClick()
+{
+    done(QDialog::Rejected);
+}
+
+void LookupDialog::OK1Click()
+{
+    B_OK->click();
+}
+
+void LookupDialog::Cancela1Click()
+{
+    B_Cancela->click();
+}
+
 void LookupDialog::installShortcutRule()
 {
     new widgets::KeyPreview(this, [this](QWidget *focus, QKeyEvent *event) {
@@ -176,6 +247,7 @@ void LookupDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     m_inShow = true;
+    const auto shown = qScopeGuard([this] { m_inShow = false; });
     try {
         formShow();
     } catch (...) {
@@ -183,7 +255,6 @@ void LookupDialog::showEvent(QShowEvent *event)
         m_showFailure = std::current_exception();
         done(QDialog::Rejected);
     }
-    m_inShow = false;
 }
 
 void LookupDialog::keyPressEvent(QKeyEvent *event)

@@ -4,26 +4,31 @@
 // the split of a statement for the title-click sort, and the modal run that lets a failure
 // of the dialog's own show leave the caller's Open.
 
+#include "widgets/StatementMarkers.h"
+
 #include <QDialog>
 #include <QString>
 #include <QStringList>
 
 #include <exception>
 
+class QAction;
 class QKeyEvent;
+class QMenu;
+class QRadioButton;
+class QToolButton;
 
 namespace velto::db {
 class Query;
+}
+namespace velto::widgets {
+class ToolBarPanel;
 }
 
 namespace velto::lookup {
 
 // The search row of the predicate lookups: plain pick-list or word search.
 enum pgStyle { pgSingle = 0, pgWordSearch = 1 };
-
-// The comment lines that mark where a search writes its condition and a sort its ordering.
-inline constexpr const char *kWhereMarker = "/* Clausula WHERE */";
-inline constexpr const char *kOrderByMarker = "/* Clausula ORDER BY */";
 
 // A string literal of SQL: in single quotes, every single quote inside doubled.
 QString sqlStringLiteral(const QString &value);
@@ -58,12 +63,27 @@ namespace Internal {
 // Base of the lookup dialogs: a QDialog whose show handler may fail or confirm at once.
 // A close requested while the window is being shown is delivered from the event loop, and
 // a failure of the show handler is kept and thrown again by runModal() once the modal run
-// has ended, so that it leaves Open and not the event loop.
+// has ended, so that it leaves Open and not the event loop. It also holds what every lookup
+// has alike: the toolbar with OK and Cancela, their context-menu items, and the case-option
+// radio buttons' helpers.
 class LookupDialog : public QDialog
 {
     Q_OBJECT
 public:
     explicit LookupDialog(QWidget *parent = nullptr);
+
+    // Made by buildToolBar() and addConfirmItems().
+    widgets::ToolBarPanel *Panel_ToolBar = nullptr;
+    QToolButton *B_OK = nullptr;
+    QToolButton *B_Cancela = nullptr;
+    QAction *N1 = nullptr;
+    QAction *OK1 = nullptr;
+    QAction *Cancela1 = nullptr;
+
+    void B_OKClick();        // confirms
+    void B_CancelaClick();   // cancels
+    void OK1Click();         // clicks B_OK
+    void Cancela1Click();    // clicks B_Cancela
 
     void done(int result) override;
 
@@ -85,6 +105,16 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     // Installs the context-menu shortcut rule for this window.
     void installShortcutRule();
+
+    // Panel_ToolBar holding B_OK and B_Cancela, `buttonWidth` pixels wide, wired to their
+    // handlers; a dialog adds its own buttons after them.
+    void buildToolBar(int buttonWidth);
+    // Appends the separator N1, OK1 (Enter) and Cancela1 (Esc) to `menu`, wired to their handlers.
+    void addConfirmItems(QMenu *menu);
+    // A case-option radio button ("&Maiúsculas", ...) in bold 9-pixel Tahoma at `at` in `parent`.
+    static QRadioButton *makeCaseRadio(QWidget *parent, const char *name, const QString &caption, QPoint at);
+    // The option the case radio buttons select: Maiúsculas unless one of the others is checked.
+    static CaseOption caseOption(const QRadioButton *minusculas, const QRadioButton *identico);
 
 private:
     std::exception_ptr m_showFailure;

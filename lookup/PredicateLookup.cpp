@@ -1,5 +1,4 @@
 #include "PredicateLookup.h"
-#include "frame/Fonts.h"
 
 #include "db/Query.h"
 #include "frame/Application.h"
@@ -12,31 +11,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace velto::lookup::Internal {
-
-namespace {
-QFont radioFont()
-{
-    QFont font;
-    font.setFamilies(velto::frame::fontFamilies({"Tahoma", "Liberation Sans"}));
-    font.setPixelSize(9);
-    font.setBold(true);
-    return font;
-}
-
-QRadioButton *makeRadio(QWidget *parent, const char *name, const QString &caption, QPoint at)
-{
-    auto *radio = new QRadioButton(caption, parent);
-    radio->setObjectName(QLatin1String(name));
-    radio->setFont(radioFont());
-    radio->move(at);
-    radio->adjustSize();
-    return radio;
-}
-} // namespace
 
 QStringList PredicateLookup::operatorList(Variant variant)
 {
@@ -49,8 +28,8 @@ QStringList PredicateLookup::operatorList(Variant variant)
 
 QStringList PredicateLookup::wrappedStatement(const QString &sql, const QString &orderField)
 {
-    QStringList lines{QStringLiteral("SELECT * FROM ("), sql, QStringLiteral(")"), QString::fromLatin1(kWhereMarker),
-                      QString::fromLatin1(kOrderByMarker)};
+    QStringList lines{QStringLiteral("SELECT * FROM ("), sql, QStringLiteral(")"), widgets::kWhereMarker,
+                      widgets::kOrderByMarker};
     if (!orderField.isEmpty())
         lines << QLatin1String("ORDER BY ") + quotedName(orderField.trimmed());
     return lines;
@@ -70,13 +49,7 @@ void PredicateLookup::buildUi()
     const Variant variant = m_variant;
     const bool five = variant == Variant::Five;
 
-    const int buttonWidth = five ? 65 : 76;
-    Panel_ToolBar = new widgets::ToolBarPanel(this);
-    B_OK = widgets::makeSpeedButton(Panel_ToolBar, QStringLiteral("B_OK"), QStringLiteral("&OK"), {}, buttonWidth, 26);
-    B_Cancela = widgets::makeSpeedButton(Panel_ToolBar, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), {},
-                                          buttonWidth, 26);
-    Panel_ToolBar->addItem(B_OK);
-    Panel_ToolBar->addItem(B_Cancela);
+    buildToolBar(five ? 65 : 76);
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -97,9 +70,12 @@ void PredicateLookup::buildUi()
     Word_Search->setObjectName(QStringLiteral("Word_Search"));
     Word_Search->setGeometry(five ? QRect(237, 7, 196, 21) : QRect(234, 3, 196, 21));
     Word_Search->installEventFilter(this);
-    RadioMaiuscula = makeRadio(Panel1, "RadioMaiuscula", QStringLiteral("&Maiúsculas"), five ? QPoint(435, 4) : QPoint(9, 28));
-    RadioMinuscula = makeRadio(Panel1, "RadioMinuscula", QStringLiteral("Mi&núsculas"), five ? QPoint(435, 20) : QPoint(110, 28));
-    RadioIdentico = makeRadio(Panel1, "RadioIdentico", QStringLiteral("&Idêntico"), five ? QPoint(435, 36) : QPoint(216, 28));
+    RadioMaiuscula = makeCaseRadio(Panel1, "RadioMaiuscula", QStringLiteral("&Maiúsculas"),
+                                   five ? QPoint(435, 4) : QPoint(9, 28));
+    RadioMinuscula = makeCaseRadio(Panel1, "RadioMinuscula", QStringLiteral("Mi&núsculas"),
+                                   five ? QPoint(435, 20) : QPoint(110, 28));
+    RadioIdentico = makeCaseRadio(Panel1, "RadioIdentico", QStringLiteral("&Idêntico"),
+                                  five ? QPoint(435, 36) : QPoint(216, 28));
     RadioMaiuscula->setChecked(true);
 
     if (five) {
@@ -129,10 +105,7 @@ void PredicateLookup::buildUi()
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     Pesquisar1 = widgets::addMenuItem(PopupMenu1, QStringLiteral("Pesquisar1"), five ? QStringLiteral("&Localizar") : QStringLiteral("&Pesquisar"), QKeySequence(Qt::Key_F3));
-    N1 = PopupMenu1->addSeparator();
-    N1->setObjectName(QStringLiteral("N1"));
-    OK1 = widgets::addMenuItem(PopupMenu1, QStringLiteral("OK1"), QStringLiteral("OK"), QKeySequence(Qt::Key_Return));
-    Cancela1 = widgets::addMenuItem(PopupMenu1, QStringLiteral("Cancela1"), QStringLiteral("Cancela"), QKeySequence(Qt::Key_Escape));
+    addConfirmItems(PopupMenu1);
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
     Localizar1 = widgets::addMenuItem(PopupMenu2, QStringLiteral("Localizar1"), five ? QStringLiteral("Localizar") : QStringLiteral("&Localizar"), QKeySequence(Qt::Key_Return));
@@ -145,12 +118,8 @@ void PredicateLookup::buildUi()
 
     auto &app = frame::Application::instance();
     const auto guarded = [this](auto handler) { return frame::Application::guardedSlot(this, handler); };
-    connect(B_OK, &QToolButton::clicked, this, guarded(&PredicateLookup::B_OKClick));
-    connect(B_Cancela, &QToolButton::clicked, this, guarded(&PredicateLookup::B_CancelaClick));
     connect(m_searchButton, &QToolButton::clicked, this, guarded(&PredicateLookup::search));
     connect(Pesquisar1, &QAction::triggered, this, guarded(&PredicateLookup::Pesquisar1Click));
-    connect(OK1, &QAction::triggered, this, guarded(&PredicateLookup::OK1Click));
-    connect(Cancela1, &QAction::triggered, this, guarded(&PredicateLookup::Cancela1Click));
     connect(Localizar1, &QAction::triggered, this, guarded(&PredicateLookup::Localizar1Click));
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, guarded(&PredicateLookup::DBGrid1DblClick));
     connect(DBGrid1, &widgets::TDBGrid::titleClick, this,
@@ -172,10 +141,7 @@ QVariant PredicateLookup::openLookup(const QString &sql, int resultField, int de
     ensureUi();
     Query->close();
     Query->setSql(wrappedStatement(sql, five ? orderField : QString()));
-    struct Closer {
-        db::Query *query;
-        ~Closer() { query->close(); }
-    } closer{Query};
+    const auto closer = qScopeGuard([this] { Query->close(); });
     Query->open();
 
     if (style == pgWordSearch) {
@@ -233,20 +199,11 @@ void PredicateLookup::formShow()
         DBGrid1->setFocus();
 }
 
-CaseOption PredicateLookup::caseOption() const
-{
-    if (RadioMinuscula->isChecked())
-        return CaseOption::Minusculas;
-    if (RadioIdentico->isChecked())
-        return CaseOption::Identico;
-    return CaseOption::Maiusculas;
-}
-
 void PredicateLookup::search()
 {
     widgets::SqlWaitCursor wait;
-    writeWhereLines(*Query, searchCondition(ComboBox1->currentText(), caseOption(), ComboBox2->currentText(),
-                                            Word_Search->text()));
+    writeWhereLines(*Query, searchCondition(ComboBox1->currentText(), caseOption(RadioMinuscula, RadioIdentico),
+                                            ComboBox2->currentText(), Word_Search->text()));
     Query->open();
     if (m_variant != Variant::Five || Query->isEmpty())
         return;
@@ -266,16 +223,6 @@ void PredicateLookup::hideRowIdColumns()
     }
 }
 
-void PredicateLookup::B_OKClick()
-{
-    done(QDialog::Accepted);
-}
-
-void PredicateLookup::B_CancelaClick()
-{
-    done(QDialog::Rejected);
-}
-
 void PredicateLookup::DBGrid1DblClick()
 {
     B_OK->click();
@@ -286,16 +233,6 @@ void PredicateLookup::Pesquisar1Click()
     // A click on the button itself would do nothing while it is disabled (variant 5 with an
     // empty text); the keys search with any text.
     search();
-}
-
-void PredicateLookup::OK1Click()
-{
-    B_OK->click();
-}
-
-void PredicateLookup::Cancela1Click()
-{
-    B_Cancela->click();
 }
 
 void PredicateLookup::Localizar1Click()
@@ -310,12 +247,12 @@ void PredicateLookup::DBGrid1TitleClick(int column)
     QStringList lines = Query->sql();
     qsizetype o = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (lines[i].contains(QLatin1String(kOrderByMarker)))
+        if (lines[i].contains(widgets::kOrderByMarker))
             o = i;
     }
     const QString name = DBGrid1->columnFieldName(column);
     lines.erase(lines.begin() + o, lines.end());
-    lines << QString::fromLatin1(kOrderByMarker) << QLatin1String("ORDER BY ") + quotedName(name);
+    lines << widgets::kOrderByMarker << QLatin1String("ORDER BY ") + quotedName(name);
     Query->setSql(lines);
     Query->open();
 }

@@ -21,7 +21,6 @@ class Query;
 }
 namespace velto::widgets {
 class TDBGrid;
-class ToolBarPanel;
 }
 
 namespace velto::lookup::Internal {
@@ -37,9 +36,6 @@ public:
     // The statement as Open writes it, before any search or sort.
     static QStringList wrappedStatement(const QString &sql, const QString &orderField = {});
 
-    widgets::ToolBarPanel *Panel_ToolBar = nullptr;
-    QToolButton *B_OK = nullptr;
-    QToolButton *B_Cancela = nullptr;
     QWidget *Panel1 = nullptr;
     QComboBox *ComboBox1 = nullptr;
     QComboBox *ComboBox2 = nullptr;
@@ -52,17 +48,10 @@ public:
     QMenu *PopupMenu1 = nullptr;
     QMenu *PopupMenu2 = nullptr;
     QAction *Pesquisar1 = nullptr;
-    QAction *N1 = nullptr;
-    QAction *OK1 = nullptr;
-    QAction *Cancela1 = nullptr;
     QAction *Localizar1 = nullptr;
 
-    void B_OKClick();
-    void B_CancelaClick();
     void DBGrid1DblClick();
     void Pesquisar1Click();
-    void OK1Click();
-    void Cancela1Click();
     void Localizar1Click();
     void DBGrid1TitleClick(int column);
     // The search (B_PesquisaClick / B_LocalizaClick).
@@ -84,7 +73,6 @@ protected:
 
 private:
     void hideRowIdColumns();
-    CaseOption caseOption() const;
 
     Variant m_variant;
     QToolButton *m_searchButton = nullptr;

@@ -4,6 +4,8 @@
 #include "frame/Application.h"
 #include "widgets/QueryModel.h"
 
+#include <QScopeGuard>
+
 #include <stdexcept>
 
 namespace velto::lookup::Internal {
@@ -41,37 +43,38 @@ void ReportGridModel::resolve()
     }
 }
 
+void ReportGridModel::reset(const std::function<void()> &change)
+{
+    m_resetting = true;
+    const auto over = qScopeGuard([this] { m_resetting = false; });
+    beginResetModel();
+    change();
+    endResetModel();
+}
+
 void ReportGridModel::setBinding(int position, const QString &fieldName)
 {
     if (position < 0 || position >= PositionCount)
         throw std::out_of_range("List index out of bounds (" + std::to_string(position) + ")");
-    m_resetting = true;
-    beginResetModel();
-    m_names[size_t(position)] = fieldName;
-    resolve();
-    endResetModel();
-    m_resetting = false;
+    reset([&] {
+        m_names[size_t(position)] = fieldName;
+        resolve();
+    });
 }
 
 void ReportGridModel::clearBindings()
 {
-    m_resetting = true;
-    beginResetModel();
-    m_names.fill(QString());
-    resolve();
-    endResetModel();
-    m_resetting = false;
+    reset([&] {
+        m_names.fill(QString());
+        resolve();
+    });
 }
 
 void ReportGridModel::setSelectionColumn(bool on)
 {
     if (m_selection == on)
         return;
-    m_resetting = true;
-    beginResetModel();
-    m_selection = on;
-    endResetModel();
-    m_resetting = false;
+    reset([&] { m_selection = on; });
 }
 
 bool ReportGridModel::isMarked(const QVariant &value)

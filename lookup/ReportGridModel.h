@@ -7,6 +7,7 @@
 #include "widgets/QueryModel.h"
 
 #include <array>
+#include <functional>
 
 
 namespace velto::lookup::Internal {
@@ -51,6 +52,8 @@ public:
 
 private:
     void resolve();
+    // Runs `change` inside a model reset; canFetchMore says no until the reset is over.
+    void reset(const std::function<void()> &change);
 
     QPointer<widgets::QueryModel> m_source;
     std::array<QString, PositionCount> m_names;

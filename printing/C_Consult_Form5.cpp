@@ -6,6 +6,7 @@
 
 #include "widgets/DBGrid.h"
 #include "widgets/FormSupport.h"
+#include "widgets/StatementMarkers.h"
 #include "db/Query.h"
 #include "frame/Application.h"
 
@@ -15,11 +16,6 @@
 namespace velto::printing {
 
 using namespace velto::widgets;
-
-namespace {
-const QString kWhereMarker = QStringLiteral("/* Clausula WHERE */");
-const QString kOrderByMarker = QStringLiteral("/* Clausula ORDER BY */");
-} // namespace
 
 TF_Consult_Form5::TF_Consult_Form5(QWidget *parent) : TF_Single_Form5(parent)
 {

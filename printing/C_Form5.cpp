@@ -4,17 +4,15 @@
 #include "frame/Application.h"
 
 #include <QAction>
-#include <QCoreApplication>
-#include <QKeyEvent>
 #include <QMenu>
-#include <QShowEvent>
 #include <QToolButton>
 
 namespace velto::printing {
 
 using namespace velto::widgets;
 
-TF_Single_Form5::TF_Single_Form5(QWidget *parent) : TF_Global_Form5(parent)
+TF_Single_Form5::TF_Single_Form5(QWidget *parent)
+    : FormEvents(KeyRules{.popupShortcutsFirst = true, .enterLeavesOtherGrids = false}, parent)
 {
     setObjectName(QStringLiteral("F_Single_Form5"));
     // Sizeable, with the system menu and the minimise box.
@@ -41,8 +39,6 @@ TF_Single_Form5::TF_Single_Form5(QWidget *parent) : TF_Global_Form5(parent)
     connect(Sair1, &QAction::triggered, this,
             [this] { frame::Application::instance().guard(this, [this] { Sair1Click(Sair1); }); });
     setPopupMenu(this, PopupMenu3);
-
-    m_keyPreview = new KeyPreview(this, [this](QWidget *focus, QKeyEvent *event) { return previewKey(focus, event); });
 }
 
 TF_Single_Form5::~TF_Single_Form5() = default;
@@ -50,32 +46,6 @@ TF_Single_Form5::~TF_Single_Form5() = default;
 void TF_Single_Form5::addToolBarItem(QWidget *item)
 {
     Panel_ToolBar->addItem(item);
-}
-
-void TF_Single_Form5::ensureCreated()
-{
-    if (m_created)
-        return;
-    m_created = true;
-    frame::Application::instance().guard(this, [this] { FormCreate(this); });
-}
-
-void TF_Single_Form5::showEvent(QShowEvent *event)
-{
-    TF_Global_Form5::showEvent(event);
-    if (event->spontaneous())
-        return;
-    ensureCreated();
-    frame::Application::instance().guard(this, [this] { FormShow(this); });
-}
-
-void TF_Single_Form5::FormCreate(QObject *)
-{
-    QCoreApplication::processEvents();
-}
-
-void TF_Single_Form5::FormShow(QObject *)
-{
 }
 
 void TF_Single_Form5::FormDestroy(QObject *)
@@ -91,37 +61,6 @@ void TF_Single_Form5::B_SairClick(QObject *)
 void TF_Single_Form5::Sair1Click(QObject *)
 {
     B_Sair->click();
-}
-
-bool TF_Single_Form5::previewKey(QWidget *focus, QKeyEvent *event)
-{
-    // Shortcut keys of context-menu items come first, as the platform matches them on key down.
-    if (runPopupShortcut(focus, this, event))
-        return true;
-    QChar key = keyPressChar(event);
-    if (key.isNull())
-        return false;
-    FormKeyPress(focus, key);
-    return key.isNull();
-}
-
-void TF_Single_Form5::FormKeyPress(QObject *sender, QChar &key)
-{
-    if (key != QChar(13))
-        return;
-    auto *focus = qobject_cast<QWidget *>(sender);
-    switch (enterTarget(focus)) {
-    case EnterTarget::DataGrid:
-        stepGridColumn(focus);   // not consumed: the grid sees the key too
-        break;
-    case EnterTarget::MultiLineText:
-    case EnterTarget::OtherGrid:
-        break;
-    case EnterTarget::Other:
-        key = QChar();
-        focusNextChild();
-        break;
-    }
 }
 
 } // namespace velto::printing

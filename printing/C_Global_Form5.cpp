@@ -1,4 +1,5 @@
 #include "C_Global_Form5.h"
+#include "FormEvents.h"
 
 #include "widgets/FormSupport.h"
 
@@ -11,20 +12,10 @@ using namespace velto::widgets;
 TF_Global_Form5::TF_Global_Form5(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("F_Global_Form5"));
-    setWindowTitle(QStringLiteral("<Inserir um Título>"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(398, 210);
-    setFont(formFont());
-    QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, Qt::white);
-    setPalette(pal);
-
-    Panel_ToolBar = new ToolBarPanel(this);
+    Panel_ToolBar = setUpToolBarWindow(this, QStringLiteral("<Inserir um Título>"), QSize(398, 210), Qt::white);
     Panel_TopToolBar = Panel_ToolBar->topStrip();
     ToolBar1 = Panel_ToolBar->toolBar();
     Bevel_Panel = Panel_ToolBar->bevel();
-    dockTop(this, Panel_ToolBar);
 
     Panel_Separator_1 = new QWidget(ToolBar1);
     Panel_Separator_1->setObjectName(QStringLiteral("Panel_Separator_1"));

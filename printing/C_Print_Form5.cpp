@@ -11,7 +11,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLoggingCategory>
-#include <QShowEvent>
+#include <QScopeGuard>
 #include <QToolButton>
 
 Q_LOGGING_CATEGORY(lcPrintForm, "velto.printing.printform", QtWarningMsg)
@@ -36,24 +36,14 @@ TF_Print_Form5::ExportDialogRunner &exportDialogRunner()
 }
 } // namespace
 
-TF_Print_Form5::TF_Print_Form5(QWidget *parent) : QDialog(parent)
+TF_Print_Form5::TF_Print_Form5(QWidget *parent)
+    : FormEvents(KeyRules{.popupShortcutsFirst = false, .enterLeavesOtherGrids = true}, parent)
 {
     setObjectName(QStringLiteral("F_Print_Form5"));
-    setWindowTitle(QStringLiteral("Relatorio"));
-    // Single fixed border with the system menu only.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(481, 199);
-    setFont(formFont());
-    QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, Qt::black);
-    setPalette(pal);
-
-    Panel_ToolBar = new ToolBarPanel(this);
+    Panel_ToolBar = setUpToolBarWindow(this, QStringLiteral("Relatorio"), QSize(481, 199), Qt::black);
     Panel_TopToolBar = Panel_ToolBar->topStrip();
     ToolBar1 = Panel_ToolBar->toolBar();
     Bevel_Panel = Panel_ToolBar->bevel();
-    dockTop(this, Panel_ToolBar);
 
     B_Visualiza = makeSpeedButton(ToolBar1, QStringLiteral("B_Visualiza"), QStringLiteral("&Visualiza"),
                                   QStringLiteral("Exibir o relatório em vídeo"));
@@ -96,8 +86,6 @@ TF_Print_Form5::TF_Print_Form5(QWidget *parent) : QDialog(parent)
           QStringLiteral("Send E-mail"));
     t.add(B_Sair, "toolTip", QStringLiteral("Fechar a janela"), QStringLiteral("Cierre la ventana"),
           QStringLiteral("Close the window"));
-
-    m_keyPreview = new KeyPreview(this, [this](QWidget *focus, QKeyEvent *event) { return previewKey(focus, event); });
 }
 
 TF_Print_Form5::~TF_Print_Form5() = default;
@@ -139,17 +127,9 @@ void TF_Print_Form5::buttonClicked(QAbstractButton *button)
         frame::Application::instance().guard(this, [&] { handler(button); });
 }
 
-void TF_Print_Form5::ensureCreated()
+void TF_Print_Form5::FormCreate(QObject *sender)
 {
-    if (m_created)
-        return;
-    m_created = true;
-    frame::Application::instance().guard(this, [this] { FormCreate(this); });
-}
-
-void TF_Print_Form5::FormCreate(QObject *)
-{
-    QCoreApplication::processEvents();
+    FormEvents::FormCreate(sender);
     // The derived layout's handlers are in place by now: take them over and put the guard
     // in front of them.
     EventoVisualizaFilho = onClick(B_Visualiza);
@@ -157,19 +137,6 @@ void TF_Print_Form5::FormCreate(QObject *)
     setOnClick(B_Visualiza, [this](QObject *sender) { ExecutaVisualizaFilho(sender); });
     setOnClick(B_Imprime, [this](QObject *sender) { ExecutaImprimeFilho(sender); });
     m_botaoClicado = false;
-}
-
-void TF_Print_Form5::FormShow(QObject *)
-{
-}
-
-void TF_Print_Form5::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
-    ensureCreated();
-    frame::Application::instance().guard(this, [this] { FormShow(this); });
 }
 
 void TF_Print_Form5::keyPressEvent(QKeyEvent *event)
@@ -180,35 +147,6 @@ void TF_Print_Form5::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
-}
-
-bool TF_Print_Form5::previewKey(QWidget *focus, QKeyEvent *event)
-{
-    QChar key = keyPressChar(event);
-    if (key.isNull())
-        return false;
-    FormKeyPress(focus, key);
-    return key.isNull();
-}
-
-void TF_Print_Form5::FormKeyPress(QObject *sender, QChar &key)
-{
-    if (key != QChar(13))
-        return;
-    auto *focus = qobject_cast<QWidget *>(sender);
-    switch (enterTarget(focus)) {
-    case EnterTarget::DataGrid:
-        // The grid still receives the key.
-        stepGridColumn(focus);
-        break;
-    case EnterTarget::MultiLineText:
-        break;
-    case EnterTarget::OtherGrid:
-    case EnterTarget::Other:
-        key = QChar();
-        focusNextChild();
-        break;
-    }
 }
 
 void TF_Print_Form5::B_VisualizaClick(QObject *)
@@ -255,13 +193,8 @@ void TF_Print_Form5::runGuarded(const ClickHandler &handler, QObject *sender)
     if (!handler)
         return;   // a layout that removed the handler: the button does nothing
     m_botaoClicado = true;
-    try {
-        handler(sender);
-    } catch (...) {
-        m_botaoClicado = false;
-        throw;
-    }
-    m_botaoClicado = false;
+    const auto idle = qScopeGuard([this] { m_botaoClicado = false; });
+    handler(sender);
 }
 
 void TF_Print_Form5::Preview(QObject *report)

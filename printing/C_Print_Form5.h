@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FormEvents.h"
+
 #include <QDialog>
 #include <QHash>
 #include <QPointer>
@@ -22,7 +24,6 @@ class TranslationTable;
 }
 
 namespace velto::widgets {
-class KeyPreview;
 class ToolBarPanel;
 }
 
@@ -31,12 +32,12 @@ namespace velto::printing {
 class PrinterDialog;
 
 // The base of every report parameter window: a fixed-size window with a white toolbar
-// (Visualiza, Imprime, Exportar, Envia, Sair), Enter moving between fields, and a click
-// guard that runs one preview or print at a time after taking the focus out of the field
-// being edited. A derived form places its fields below the toolbar and overrides
+// (Visualiza, Imprime, Exportar, Envia, Sair), Enter moving between fields (a grid that is
+// not a data grid included), and a click guard that runs one preview or print at a time
+// after taking the focus out of the field being edited. A derived form places its fields below the toolbar and overrides
 // B_VisualizaClick / B_ImprimeClick (calling the base first), or binds its own handlers to
 // the buttons with setOnClick() in its constructor.
-class TF_Print_Form5 : public QDialog
+class TF_Print_Form5 : public FormEvents<QDialog>
 {
     Q_OBJECT
 public:
@@ -65,20 +66,15 @@ public:
     void setOnClick(QAbstractButton *button, ClickHandler handler);
     ClickHandler onClick(QAbstractButton *button) const;
 
-    // The creation handler runs once, after the derived constructor has bound its handlers:
-    // at the first show, or earlier through this call (the form factory makes it).
-    void ensureCreated();
     bool BotaoClicado() const { return m_botaoClicado; }
 
     // Handlers captured from the layout at creation; run by the click guard.
     ClickHandler EventoVisualizaFilho;
     ClickHandler EventoImprimeFilho;
 
-    // --- handlers -------------------------------------------------------------------------
-    virtual void FormCreate(QObject *sender);
-    virtual void FormShow(QObject *sender);
-    // Enter moves to the next field; `key` set to a null QChar means the key is consumed.
-    virtual void FormKeyPress(QObject *sender, QChar &key);
+    // --- handlers (FormShow and FormKeyPress: see FormEvents) -----------------------------
+    // Takes over the layout's click handlers and puts the click guard in front of them.
+    void FormCreate(QObject *sender) override;
     virtual void B_VisualizaClick(QObject *sender);
     virtual void B_ImprimeClick(QObject *sender);
     void B_SairClick(QObject *sender);
@@ -99,7 +95,6 @@ public:
     static void setExportDialogRunner(ExportDialogRunner runner);
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -107,13 +102,10 @@ private:
     void ExecutaImprimeFilho(QObject *sender);
     void runGuarded(const ClickHandler &handler, QObject *sender);
     void buttonClicked(QAbstractButton *button);
-    bool previewKey(QWidget *focus, QKeyEvent *event);
     PrinterDialog &printing();
 
     QHash<QAbstractButton *, ClickHandler> m_onClick;
     bool m_botaoClicado = false;
-    bool m_created = false;
-    widgets::KeyPreview *m_keyPreview = nullptr;
     std::unique_ptr<PrinterDialog> m_printing;
 };
 

@@ -6,6 +6,7 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QScopeGuard>
 
 namespace velto::widgets {
 
@@ -41,6 +42,9 @@ void TDBGrid::setDataSet(db::Query *query)
 
 void TDBGrid::setQueryModel(QueryModel *model)
 {
+    // The view ignores its own model given again, so nothing below may run for it.
+    if (model == m_model)
+        return;
     if (m_query)
         disconnect(m_query, nullptr, this, nullptr);
     QueryModel *old = m_model;
@@ -93,9 +97,11 @@ void TDBGrid::showCurrent()
     const QModelIndex target = m_model->index(row, column);
     if (currentIndex() == target)
         return;
-    m_syncing = true;
-    setCurrentIndex(target);
-    m_syncing = false;
+    {
+        m_syncing = true;
+        const auto synced = qScopeGuard([this] { m_syncing = false; });
+        setCurrentIndex(target);
+    }
     scrollTo(target);
 }
 

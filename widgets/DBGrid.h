@@ -21,7 +21,8 @@ public:
 
     // The query the grid shows (not owned); nullptr detaches.
     void setDataSet(db::Query *query);
-    // The same with a model made by the caller (reparented to the grid).
+    // The same with a model made by the caller (reparented to the grid); the model the grid
+    // shows already is kept as it is.
     void setQueryModel(QueryModel *model);
     db::Query *dataSet() const { return m_query; }
     QueryModel *queryModel() const { return m_model; }

@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QPixmap>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -66,12 +67,12 @@ QueryModel::~QueryModel() = default;
 void QueryModel::reload()
 {
     ++m_emitting;
+    const auto emitted = qScopeGuard([this] { --m_emitting; });
     beginResetModel();
     m_rows = 0;
     m_columns = m_query && m_query->active() ? m_query->fieldCount() : 0;
     m_current = m_query && m_query->active() && !m_query->isEmpty() ? int(m_query->recNo() - 1) : -1;
     endResetModel();
-    --m_emitting;
 }
 
 void QueryModel::queryScrolled()
@@ -119,19 +120,31 @@ void QueryModel::fetchMore(const QModelIndex &parent)
         }
         return;
     }
-    // Views call this from the event loop: a backend failure goes to the error handler.
-    frame::Application::instance().guard(this, [&] {
+    try {
         const qsizetype target = qsizetype(m_rows) + m_pageSize;
         m_query->fetchTo(target - 1);
         const int available = int(std::min<qsizetype>(m_query->fetchedCount(), target));
         if (available <= m_rows)
             return;
         ++m_emitting;
+        const auto emitted = qScopeGuard([this] { --m_emitting; });
         beginInsertRows({}, m_rows, available - 1);
         m_rows = available;
         endInsertRows();
-        --m_emitting;
-    });
+    } catch (...) {
+        reportLater(std::current_exception());
+    }
+}
+
+void QueryModel::reportLater(std::exception_ptr failure)
+{
+    // Views fetch while they lay out or paint; the error handler opens a dialog with its own
+    // query and modal loop, so it runs from the event loop once the view's call is over. The
+    // failure travels whole, so the handler sees the backend's error type and text.
+    QPointer<QueryModel> sender(this);
+    QMetaObject::invokeMethod(&frame::Application::instance(), [sender, failure] {
+        frame::Application::instance().guard(sender.data(), [&] { std::rethrow_exception(failure); });
+    }, Qt::QueuedConnection);
 }
 
 bool QueryModel::ensureRow(int row)

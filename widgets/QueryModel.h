@@ -5,12 +5,15 @@
 #include <QAbstractTableModel>
 #include <QPointer>
 
+#include <exception>
+
 namespace velto::widgets {
 
 // A read-only table over an open db::Query. Rows are read from the query on demand, a page
 // at a time (canFetchMore/fetchMore), so a huge result is never read whole; cells show the
 // field's display format; the vertical header marks the query's current row. The query is
-// not owned and may be opened, closed and re-opened while the model watches it.
+// not owned and may be opened, closed and re-opened while the model watches it. A page that
+// fails to arrive goes to the application's error handler once the fetch has returned.
 class QueryModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -38,6 +41,8 @@ private:
     void reload();
     void queryScrolled();
     QString displayText(int row, int column) const;
+    // Hands a failure to the application's error handler from the event loop.
+    void reportLater(std::exception_ptr failure);
 
     QPointer<db::Query> m_query;
     int m_rows = 0;

@@ -1,9 +1,13 @@
 // Translation of the traceability report's data query: the first time (parse and rewrite)
-// and from the cache, in microseconds, for both backends.
+// and from the cache, in microseconds, for both backends. Then a date formatted with a
+// 100 KB format, as TO_CHAR does for every row on SQLite: its cost grows with the format's
+// length, never with its square.
 //   bench_dialect [--runs N]
 #include "db/dialect/OracleDialect.h"
+#include "db/dialect/SqliteFunctions.h"
 #include "support/R206DataQuery.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
@@ -47,6 +51,22 @@ int main(int argc, char **argv)
         }
         std::printf("%-10s first %8.1f us   cached %6.2f us   (best of %d; %lld chars)\n",
                     d == Dialect::SQLite ? "sqlite" : "postgres", first, cached, runs, (long long)chars);
+    }
+
+    const QDateTime value(QDate(2026, 12, 15), QTime(13, 30, 7));
+    for (int kb : {10, 100}) {
+        QString format;
+        while (format.size() < kb * 1024)
+            format += QStringLiteral("DD/MM/YYYY HH24:MI:SS \"de\" Month ");
+        double best = 1e300;
+        qsizetype length = 0;
+        for (int i = 0; i < 5; ++i) {
+            QElapsedTimer t;
+            t.start();
+            length += formatOracleDate(value, format).size();
+            best = std::min(best, t.nsecsElapsed() / 1e6);
+        }
+        std::printf("date format of %3d KB   %8.2f ms a row   (best of 5; %lld chars)\n", kb, best, (long long)length);
     }
     return 0;
 }

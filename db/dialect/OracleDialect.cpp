@@ -1,6 +1,7 @@
 #include "OracleDialect.h"
 
 #include "OracleSyntax.h"
+#include "SqliteFunctions.h"
 
 #include "../DbError.h"
 
@@ -8,7 +9,10 @@
 #include <QLoggingCategory>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 Q_LOGGING_CATEGORY(lcDialect, "velto.db.dialect", QtWarningMsg)
@@ -62,15 +66,6 @@ QString quoteLiteral(const QString &text)
     return u'\'' + out + u'\'';
 }
 
-bool isDateFormat(const QString &format)
-{
-    const QString f = format.toUpper();
-    for (const char *p : {"DD", "MM", "YY", "RR", "HH", "MON", "SS", "DAY"})
-        if (f.contains(QLatin1String(p)))
-            return true;
-    return false;
-}
-
 bool hasTimeFormat(const QString &format)
 {
     const QString f = format.toUpper();
@@ -92,30 +87,6 @@ bool dateLiteralDays(const Node &n, QString *days)
         return false;
     *days = QString::number(qint64(toDays(d)));
     return true;
-}
-
-QString likeToGlob(const QString &pattern, QChar escape)
-{
-    QString out;
-    for (qsizetype i = 0; i < pattern.size(); ++i) {
-        const QChar c = pattern[i];
-        if (!escape.isNull() && c == escape && i + 1 < pattern.size()) {
-            const QChar next = pattern[++i];
-            if (next == u'*' || next == u'?' || next == u'[')
-                out += u'[' + QString(next) + u']';
-            else
-                out += next;
-        } else if (c == u'%') {
-            out += u'*';
-        } else if (c == u'_') {
-            out += u'?';
-        } else if (c == u'*' || c == u'?' || c == u'[') {
-            out += u'[' + QString(c) + u']';
-        } else {
-            out += c;
-        }
-    }
-    return out;
 }
 
 int precedence(const Node &n)
@@ -155,8 +126,10 @@ public:
         StatementInfo info;
         for (const Statement &s : statements)
             info.statements << statement(s);
-        if (!statements.empty() && statements.back().kind == Statement::Kind::Select)
+        if (!statements.empty() && statements.back().kind == Statement::Kind::Select) {
             info.columnTypes = hints(*statements.back().query);
+            info.columnNames = outputNames(*statements.back().query).value_or(QStringList());
+        }
         return info;
     }
 
@@ -259,69 +232,113 @@ private:
     QString query(const Query &q)
     {
         QString out = term(q.terms[0]);
-        for (qsizetype i = 0; i < q.ops.size(); ++i) {
-            const QString op = q.ops[i] == QLatin1String("MINUS") ? QStringLiteral("EXCEPT") : q.ops[i];
-            out += u' ' + op + u' ' + term(q.terms[size_t(i + 1)]);
-        }
-        if (!q.orderBy.empty()) {
-            // ORDER BY of a simple query may name the columns of its FROM clause.
-            std::unique_ptr<ScopeGuard> g;
-            if (q.terms.size() == 1 && !q.terms[0].paren)
-                g = std::make_unique<ScopeGuard>(*this, &q.terms[0].from);
-            QStringList items;
-            for (const OrderItem &o : q.orderBy) {
-                QString item = expr(*o.expr);
-                if (!o.direction.isEmpty())
-                    item += u' ' + o.direction;
-                // Oracle puts NULLs last ascending and first descending; SQLite does the opposite.
-                if (!o.nulls.isEmpty())
-                    item += QStringLiteral(" NULLS ") + o.nulls;
-                else if (sqlite())
-                    item += o.direction == QLatin1String("DESC") ? QStringLiteral(" NULLS FIRST")
-                                                                 : QStringLiteral(" NULLS LAST");
-                items << item;
-            }
-            out += QStringLiteral(" ORDER BY ") + items.join(QStringLiteral(", "));
-        }
+        for (qsizetype i = 0; i < q.ops.size(); ++i)
+            out += compoundTerm(q.ops[i], q.terms[size_t(i + 1)]);
+        if (!q.orderBy.empty())
+            out += orderBy(q);
         return out;
     }
 
+    Q_NEVER_INLINE QString compoundTerm(const QString &op, const Block &b)
+    {
+        return u' ' + (op == QLatin1String("MINUS") ? QStringLiteral("EXCEPT") : op) + u' ' + term(b);
+    }
+
+    Q_NEVER_INLINE QString orderBy(const Query &q)
+    {
+        // ORDER BY of a simple query may name the columns of its FROM clause.
+        std::unique_ptr<ScopeGuard> g;
+        if (q.terms.size() == 1 && !q.terms[0].paren)
+            g = std::make_unique<ScopeGuard>(*this, &q.terms[0].from);
+        QStringList items;
+        for (const OrderItem &o : q.orderBy) {
+            QString item = expr(*o.expr);
+            if (!o.direction.isEmpty())
+                item += u' ' + o.direction;
+            // Oracle puts NULLs last ascending and first descending; SQLite does the opposite.
+            if (!o.nulls.isEmpty())
+                item += QStringLiteral(" NULLS ") + o.nulls;
+            else if (sqlite())
+                item += o.direction == QLatin1String("DESC") ? QStringLiteral(" NULLS FIRST") : QStringLiteral(" NULLS LAST");
+            items << item;
+        }
+        return QStringLiteral(" ORDER BY ") + items.join(QStringLiteral(", "));
+    }
+
+    // Split in parts kept out of line, as expr() is: subqueries recurse through here.
     QString term(const Block &b)
     {
         if (b.paren)
             return u'(' + query(*b.paren) + u')';
         ScopeGuard g(*this, &b.from);
+        QString out = selectList(b);
+        out += blockClauses(b);
+        return out;
+    }
+
+    Q_NEVER_INLINE QString selectList(const Block &b)
+    {
         QString out = QStringLiteral("SELECT ");
         if (b.distinct)
             out += QStringLiteral("DISTINCT ");
-        QStringList items;
-        for (const SelectItem &it : b.items) {
-            QString item = expr(*it.expr);
-            if (!it.alias.isEmpty()) {
-                item += u' ' + ident(it.alias, it.aliasQuoted);
-            } else if (sqlite() && it.expr->kind == NodeKind::Name && !isSysdate(*it.expr)
-                       && !isPackageName(*it.expr)) {
-                // SQLite would name the column as the table declares it.
-                item += u' ' + ident(it.expr->parts.last(), it.expr->quoted.last());
-            }
-            items << item;
+        for (size_t i = 0; i < b.items.size(); ++i) {
+            if (i > 0)
+                out += QStringLiteral(", ");
+            out += selectItem(b.items[i]);
         }
-        out += items.join(QStringLiteral(", "));
+        return out;
+    }
 
+    Q_NEVER_INLINE QString selectItem(const SelectItem &it)
+    {
+        QString item = expr(*it.expr);
+        if (!it.alias.isEmpty()) {
+            item += u' ' + ident(it.alias, it.aliasQuoted);
+        } else if (sqlite() && it.expr->kind == NodeKind::Name && !isSysdate(*it.expr) && !isPackageName(*it.expr)) {
+            // SQLite would name the column as the table declares it.
+            item += u' ' + ident(it.expr->parts.last(), it.expr->quoted.last());
+        }
+        return item;
+    }
+
+    // FROM, WHERE, GROUP BY and HAVING.
+    Q_NEVER_INLINE QString blockClauses(const Block &b)
+    {
         std::vector<NodePtr> where;
         if (b.where)
             conjuncts(b.where, where);
+        QString out = fromPart(b, where);   // takes the conditions that become ON clauses
+        if (!where.empty())
+            out += wherePart(where);
+        if (!b.groupBy.empty() || b.having)
+            out += groupPart(b);
+        return out;
+    }
+
+    Q_NEVER_INLINE QString fromPart(const Block &b, std::vector<NodePtr> &where)
+    {
         const bool dual = b.from.size() == 1 && b.from[0].table && !b.from[0].table->quoted.last()
             && b.from[0].table->parts.last().compare(QLatin1String("DUAL"), Qt::CaseInsensitive) == 0
             && b.from[0].alias.isEmpty();
-        if (!b.from.empty() && !dual)
-            out += QStringLiteral(" FROM ") + fromClause(b.from, where);
-        if (!where.empty()) {
-            QStringList conds;
-            for (const NodePtr &c : where)
-                conds << wrapped(*c, 2, false);
-            out += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
+        if (b.from.empty() || dual)
+            return {};
+        return QStringLiteral(" FROM ") + fromClause(b.from, where);
+    }
+
+    Q_NEVER_INLINE QString wherePart(const std::vector<NodePtr> &where)
+    {
+        QString out = QStringLiteral(" WHERE ");
+        for (size_t i = 0; i < where.size(); ++i) {
+            if (i > 0)
+                out += QStringLiteral(" AND ");
+            out += wrapped(*where[i], 2, false);
         }
+        return out;
+    }
+
+    Q_NEVER_INLINE QString groupPart(const Block &b)
+    {
+        QString out;
         if (!b.groupBy.empty()) {
             QStringList items;
             for (const NodePtr &e : b.groupBy)
@@ -357,7 +374,7 @@ private:
         return {};
     }
 
-    QString fromItem(const FromItem &f)
+    Q_NEVER_INLINE QString fromItem(const FromItem &f)
     {
         QString out;
         if (f.sub) {
@@ -431,59 +448,82 @@ private:
         return n.extra && hasOuterMark(*n.extra);
     }
 
-    QString fromClause(const std::vector<FromItem> &from, std::vector<NodePtr> &where)
+    Q_NEVER_INLINE QString fromClause(const std::vector<FromItem> &from, std::vector<NodePtr> &where)
     {
-        bool outer = false;
-        for (const NodePtr &c : where)
-            outer = outer || hasOuterMark(*c);
-        if (!outer) {
-            QString out;
-            for (size_t i = 0; i < from.size(); ++i) {
-                const FromItem &f = from[i];
-                if (i > 0)
-                    out += f.join.isEmpty() ? QStringLiteral(", ") : u' ' + f.join + u' ';
-                out += fromItem(f);
-                if (f.on)
-                    out += QStringLiteral(" ON ") + expr(*f.on);
-            }
-            return out;
-        }
+        const bool outer = std::any_of(where.begin(), where.end(), [](const NodePtr &c) { return hasOuterMark(*c); });
+        return outer ? outerJoinFrom(from, where) : plainFrom(from);
+    }
 
+    Q_NEVER_INLINE QString plainFrom(const std::vector<FromItem> &from)
+    {
+        QString out;
+        for (size_t i = 0; i < from.size(); ++i) {
+            const FromItem &f = from[i];
+            if (i > 0)
+                out += f.join.isEmpty() ? QStringLiteral(", ") : u' ' + f.join + u' ';
+            out += fromItem(f);
+            if (f.on)
+                out += QStringLiteral(" ON ") + expr(*f.on);
+        }
+        return out;
+    }
+
+    // The WHERE conditions of a FROM list with (+), sorted by the table they outer-join.
+    struct OuterJoins {
+        std::map<int, std::vector<NodePtr>> on;    // outer-joined table -> its ON conditions
+        std::map<int, std::set<int>> deps;         // outer-joined table -> tables its ON names
+        std::vector<NodePtr> rest;                 // conditions that stay in WHERE
+    };
+
+    // Oracle's (+) joins as ANSI LEFT JOINs; the conditions that become ON clauses leave `where`.
+    Q_NEVER_INLINE QString outerJoinFrom(const std::vector<FromItem> &from, std::vector<NodePtr> &where)
+    {
         for (const FromItem &f : from)
             if (!f.join.isEmpty())
                 throw DbError(QStringLiteral("Outer join (+) mixed with ANSI JOIN cannot be translated"));
+        OuterJoins joins = collectOuterJoins(from, where);
+        checkOuterCycles(from, joins);
+        const std::vector<int> inner = innerTables(int(from.size()), joins);
+        const std::vector<int> order = outerJoinOrder(inner, joins);
+        where = joins.rest;
+        return outerJoinText(from, inner, order, joins);
+    }
+
+    Q_NEVER_INLINE OuterJoins collectOuterJoins(const std::vector<FromItem> &from, const std::vector<NodePtr> &where)
+    {
         const int count = int(from.size());
         QHash<QString, int> keys;
         for (int i = 0; i < count; ++i)
             keys.insert(fromKey(from[size_t(i)]), i);
-
-        std::map<int, std::vector<NodePtr>> on;    // outer-joined table -> its ON conditions
-        std::map<int, std::set<int>> deps;         // outer-joined table -> tables its ON names
-        std::vector<NodePtr> rest;
+        OuterJoins joins;
         for (const NodePtr &c : where) {
             OuterScan scan;
             scanOuter(*c, keys, count, scan, nullptr);
             if (scan.marked.empty()) {
-                rest.push_back(c);
+                joins.rest.push_back(c);
                 continue;
             }
             if (scan.marked.size() > 1)
                 throw DbError(QStringLiteral("Outer join (+) on both sides of a condition cannot be translated"));
             const int t = *scan.marked.begin();
-            on[t].push_back(c);
+            joins.on[t].push_back(c);
             for (int r : scan.refs)
                 if (r != t)
-                    deps[t].insert(r);
+                    joins.deps[t].insert(r);
         }
+        return joins;
+    }
 
-        // Cycles: an outer-joined table that, through its ON conditions, depends on itself.
-        std::vector<int> state(size_t(count), 0);
+    // Cycles: an outer-joined table that, through its ON conditions, depends on itself.
+    Q_NEVER_INLINE void checkOuterCycles(const std::vector<FromItem> &from, OuterJoins &joins)
+    {
+        std::vector<int> state(from.size(), 0);
         std::vector<int> stack;
         std::function<void(int)> visit = [&](int t) {
             state[size_t(t)] = 1;
             stack.push_back(t);
-            for (int d : deps[t]) {
-                if (!on.count(d))
+            for (int d : joins.deps[t]) {
+                if (!joins.on.count(d))
                     continue;
                 if (state[size_t(d)] == 1) {
                     QStringList names;
@@ -499,40 +539,46 @@ private:
             stack.pop_back();
             state[size_t(t)] = 2;
         };
-        for (const auto &entry : on)
+        for (const auto &entry : joins.on)
             if (state[size_t(entry.first)] == 0)
                 visit(entry.first);
+    }
 
+    // The tables joined normally, in FROM order.
+    Q_NEVER_INLINE static std::vector<int> innerTables(int count, OuterJoins &joins)
+    {
         std::vector<int> inner;
         for (int i = 0; i < count; ++i)
-            if (!on.count(i))
+            if (!joins.on.count(i))
                 inner.push_back(i);
         if (inner.empty()) {
             // Only outer-joined tables: the first one with no dependency is the driving table.
             for (int i = 0; i < count; ++i) {
-                if (deps[i].empty()) {
-                    for (const NodePtr &c : on[i])
-                        rest.push_back(c);
-                    on.erase(i);
+                if (joins.deps[i].empty()) {
+                    for (const NodePtr &c : joins.on[i])
+                        joins.rest.push_back(c);
+                    joins.on.erase(i);
                     inner.push_back(i);
                     break;
                 }
             }
         }
+        return inner;
+    }
 
-        // Outer-joined tables after every table their ON conditions name, in FROM order otherwise.
+    // Outer-joined tables after every table their ON conditions name, in FROM order otherwise.
+    Q_NEVER_INLINE static std::vector<int> outerJoinOrder(const std::vector<int> &inner, OuterJoins &joins)
+    {
         std::vector<int> order;
         std::set<int> placed(inner.begin(), inner.end());
-        while (order.size() < on.size()) {
+        while (order.size() < joins.on.size()) {
             bool progress = false;
-            for (const auto &entry : on) {
+            for (const auto &entry : joins.on) {
                 const int t = entry.first;
                 if (placed.count(t))
                     continue;
-                bool ready = true;
-                for (int d : deps[t])
-                    ready = ready && placed.count(d);
-                if (ready) {
+                const std::set<int> &deps = joins.deps[t];
+                if (std::all_of(deps.begin(), deps.end(), [&placed](int d) { return placed.count(d) > 0; })) {
                     order.push_back(t);
                     placed.insert(t);
                     progress = true;
@@ -542,14 +588,19 @@ private:
             if (!progress)
                 throw DbError(QStringLiteral("Outer join (+) cycle cannot be translated"));
         }
+        return order;
+    }
 
+    Q_NEVER_INLINE QString outerJoinText(const std::vector<FromItem> &from, const std::vector<int> &inner,
+                          const std::vector<int> &order, OuterJoins &joins)
+    {
         // Each outer-joined table hangs from the inner tables it reaches through its conditions.
         std::map<int, std::set<int>> anchors;
         bool grouped = true;
         for (int t : order) {
             std::set<int> a;
-            for (int d : deps[t]) {
-                if (on.count(d))
+            for (int d : joins.deps[t]) {
+                if (joins.on.count(d))
                     a.insert(anchors[d].begin(), anchors[d].end());
                 else
                     a.insert(d);
@@ -561,14 +612,13 @@ private:
         const auto leftJoin = [&](int t) {
             QStringList conds;
             m_outerAllowed = true;
-            for (const NodePtr &c : on[t])
+            for (const NodePtr &c : joins.on[t])
                 conds << wrapped(*c, 2, false);
             m_outerAllowed = false;
             return QStringLiteral(" LEFT JOIN ") + fromItem(from[size_t(t)]) + QStringLiteral(" ON ")
                 + conds.join(QStringLiteral(" AND "));
         };
 
-        QString out;
         if (grouped) {
             // "a LEFT JOIN b ON ..., c": PostgreSQL lets an ON clause see only its own join tree.
             QStringList items;
@@ -581,16 +631,14 @@ private:
                 }
                 items << item;
             }
-            out = items.join(QStringLiteral(", "));
-        } else {
-            QStringList items;
-            for (int i : inner)
-                items << fromItem(from[size_t(i)]);
-            out = items.join(QStringLiteral(" CROSS JOIN "));
-            for (int t : order)
-                out += leftJoin(t);
+            return items.join(QStringLiteral(", "));
         }
-        where = rest;
+        QStringList items;
+        for (int i : inner)
+            items << fromItem(from[size_t(i)]);
+        QString out = items.join(QStringLiteral(" CROSS JOIN "));
+        for (int t : order)
+            out += leftJoin(t);
         return out;
     }
 
@@ -667,7 +715,7 @@ private:
     }
 
     // Oracle's || takes NULL as empty text, and empty text is NULL.
-    QString concat(const Node &n)
+    Q_NEVER_INLINE QString concat(const Node &n)
     {
         std::vector<NodePtr> ops;
         concatOperands(n.args[0], ops);
@@ -701,109 +749,190 @@ private:
         return QStringLiteral("NULLIF(concat(%1), '')").arg(parts.join(QStringLiteral(", ")));
     }
 
+    // Each kind of node is written by a function of its own, kept out of line: expr() recurses
+    // along the tree, and one big frame per level would multiply the stack it needs.
     QString expr(const Node &n)
     {
         switch (n.kind) {
         case NodeKind::String:
-            return n.text.isEmpty() ? QStringLiteral("NULL") : quoteLiteral(n.text);
         case NodeKind::Number:
-            return n.text;
-        case NodeKind::Null:
-            return QStringLiteral("NULL");
         case NodeKind::Param:
-            return n.text;
-        case NodeKind::Name:
-            if (n.outerMark && !m_outerAllowed)
-                throw DbError(QStringLiteral("Outer join (+) outside the conditions of a WHERE clause cannot be translated"));
-            if (isSysdate(n))
-                return sysdate();
-            if (isPackageName(n))
-                return routine(n);
-            return path(n);
+        case NodeKind::Null:
         case NodeKind::Star:
-            return n.parts.isEmpty() ? QStringLiteral("*") : path(n) + QStringLiteral(".*");
+            return literal(n);
+        case NodeKind::Name:
+            return nameExpr(n);
         case NodeKind::Call:
             return call(n);
         case NodeKind::Unary:
-            if (n.text == QLatin1String("NOT"))
-                return QStringLiteral("NOT ") + wrapped(*n.args[0], 3, true);
-            return n.text + wrapped(*n.args[0], 7, true);
-        case NodeKind::Binary: {
-            const QString &op = n.text;
-            if (op == QLatin1String("||"))
-                return concat(n);
-            const int p = precedence(n);
-            if (p == 4)
-                return operand(*n.args[0], *n.args[1], p, false) + u' ' + op + u' '
-                    + operand(*n.args[1], *n.args[0], p, true);
-            if (!sqlite() && (op == QLatin1String("+") || op == QLatin1String("-"))) {
-                // PostgreSQL adds whole days to a date natively, but not to a timestamp.
-                const Ty l = type(*n.args[0]);
-                const Ty r = type(*n.args[1]);
-                const auto days = [](Ty date, Ty number) {
-                    return isDate(date) && !isDate(number) && number != Ty::Text
-                        && (date != Ty::Date || number == Ty::Number);
-                };
-                if (days(l, r))
-                    return u'(' + wrapped(*n.args[0], 5, false) + u' ' + op + u' ' + wrapped(*n.args[1], 6, false)
-                        + QStringLiteral(" * interval '1 day')");
-                if (op == QLatin1String("+") && days(r, l))
-                    return u'(' + wrapped(*n.args[0], 6, false) + QStringLiteral(" * interval '1 day' + ")
-                        + wrapped(*n.args[1], 5, true) + u')';
-            }
-            const bool assoc = op == QLatin1String("AND") || op == QLatin1String("OR")
-                || op == QLatin1String("+") || op == QLatin1String("*");
-            return wrapped(*n.args[0], p, false) + u' ' + op + u' ' + wrapped(*n.args[1], p, !assoc);
-        }
+            return unaryExpr(n);
+        case NodeKind::Binary:
+            return binaryExpr(n);
         case NodeKind::IsNull:
-            return wrapped(*n.args[0], 5, false) + (n.negated ? QStringLiteral(" IS NOT NULL") : QStringLiteral(" IS NULL"));
-        case NodeKind::In: {
-            QString out = wrapped(*n.args[0], 5, false) + (n.negated ? QStringLiteral(" NOT IN (") : QStringLiteral(" IN ("));
-            if (n.query) {
-                out += query(*n.query);
-            } else {
-                QStringList items;
-                for (size_t i = 1; i < n.args.size(); ++i)
-                    items << operand(*n.args[i], *n.args[0], 0, false);
-                out += items.join(QStringLiteral(", "));
-            }
-            return out + u')';
-        }
+        case NodeKind::In:
         case NodeKind::Between:
-            return wrapped(*n.args[0], 5, false) + (n.negated ? QStringLiteral(" NOT BETWEEN ") : QStringLiteral(" BETWEEN "))
-                + operand(*n.args[1], *n.args[0], 5, false) + QStringLiteral(" AND ") + operand(*n.args[2], *n.args[0], 5, false);
+            return predicate(n);
         case NodeKind::Like:
             return like(n);
         case NodeKind::Exists:
-            return QStringLiteral("EXISTS (") + query(*n.query) + u')';
         case NodeKind::Subquery:
-            return u'(' + query(*n.query) + u')';
-        case NodeKind::Case: {
-            QString out = QStringLiteral("CASE");
-            if (n.args[0])
-                out += u' ' + expr(*n.args[0]);
-            for (size_t i = 1; i + 1 < n.args.size(); i += 2)
-                out += QStringLiteral(" WHEN ") + expr(*n.args[i]) + QStringLiteral(" THEN ") + expr(*n.args[i + 1]);
-            if (n.extra)
-                out += QStringLiteral(" ELSE ") + expr(*n.extra);
-            return out + QStringLiteral(" END");
-        }
+            return subquery(n);
+        case NodeKind::Case:
+            return caseExpr(n);
         case NodeKind::Paren:
-            return u'(' + expr(*n.args[0]) + u')';
+            return parenExpr(n);
         }
         return {};
     }
 
+    Q_NEVER_INLINE QString literal(const Node &n)
+    {
+        switch (n.kind) {
+        case NodeKind::String:
+            return n.text.isEmpty() ? QStringLiteral("NULL") : quoteLiteral(n.text);
+        case NodeKind::Null:
+            return QStringLiteral("NULL");
+        case NodeKind::Star:
+            return n.parts.isEmpty() ? QStringLiteral("*") : path(n) + QStringLiteral(".*");
+        default:
+            return n.text;
+        }
+    }
+
+    Q_NEVER_INLINE QString nameExpr(const Node &n)
+    {
+        if (n.outerMark && !m_outerAllowed)
+            throw DbError(QStringLiteral("Outer join (+) outside the conditions of a WHERE clause cannot be translated"));
+        if (isSysdate(n))
+            return sysdate();
+        if (isPackageName(n))
+            return routine(n);
+        return path(n);
+    }
+
+    Q_NEVER_INLINE QString parenExpr(const Node &n) { return u'(' + expr(*n.args[0]) + u')'; }
+
+    Q_NEVER_INLINE QString unaryExpr(const Node &n)
+    {
+        if (n.text == QLatin1String("NOT"))
+            return QStringLiteral("NOT ") + wrapped(*n.args[0], 3, true);
+        return n.text + wrapped(*n.args[0], 7, true);
+    }
+
+    Q_NEVER_INLINE QString binaryExpr(const Node &n)
+    {
+        const QString &op = n.text;
+        if (op == QLatin1String("||"))
+            return concat(n);
+        const int p = precedence(n);
+        if (p == 4)
+            return comparisonExpr(n);
+        if (op == QLatin1String("/"))
+            return division(n);
+        if (op == QLatin1String("+") || op == QLatin1String("-")) {
+            QString dates = dateArithmetic(n);
+            if (!dates.isNull())
+                return dates;
+        }
+        return infix(n, p);
+    }
+
+    Q_NEVER_INLINE QString infix(const Node &n, int p)
+    {
+        const QString &op = n.text;
+        const bool assoc = op == QLatin1String("AND") || op == QLatin1String("OR")
+            || op == QLatin1String("+") || op == QLatin1String("*");
+        QString out = wrapped(*n.args[0], p, false);
+        out += u' ';
+        out += op;
+        out += u' ';
+        out += wrapped(*n.args[1], p, !assoc);
+        return out;
+    }
+
+    Q_NEVER_INLINE QString comparisonExpr(const Node &n)
+    {
+        return operand(*n.args[0], *n.args[1], 4, false) + u' ' + n.text + u' ' + operand(*n.args[1], *n.args[0], 4, true);
+    }
+
+    // Oracle's numbers divide exactly; both backends cut a division of whole numbers.
+    Q_NEVER_INLINE QString division(const Node &n)
+    {
+        return QStringLiteral("CAST(%1 AS %2) / %3")
+            .arg(expr(*n.args[0]), sqlite() ? QStringLiteral("REAL") : QStringLiteral("numeric"), wrapped(*n.args[1], 6, true));
+    }
+
+    // Days added to or taken from a date; null when the operands are not a date and days.
+    Q_NEVER_INLINE QString dateArithmetic(const Node &n)
+    {
+        const QString &op = n.text;
+        if (sqlite()) {
+            if (!isDate(type(n)))
+                return {};
+            // Day numbers run past the dates' range silently; Oracle raises an error.
+            return QStringLiteral("ORA_DATE(%1 %2 %3)").arg(wrapped(*n.args[0], 5, false), op, wrapped(*n.args[1], 5, true));
+        }
+        const Ty l = type(*n.args[0]);
+        const Ty r = type(*n.args[1]);
+        // PostgreSQL adds whole days to a date natively, but not to a timestamp.
+        const auto days = [](Ty date, Ty number) {
+            return isDate(date) && !isDate(number) && number != Ty::Text && (date != Ty::Date || number == Ty::Number);
+        };
+        if (days(l, r))
+            return u'(' + wrapped(*n.args[0], 5, false) + u' ' + op + u' ' + wrapped(*n.args[1], 6, false)
+                + QStringLiteral(" * interval '1 day')");
+        if (op == QLatin1String("+") && days(r, l))
+            return u'(' + wrapped(*n.args[0], 6, false) + QStringLiteral(" * interval '1 day' + ")
+                + wrapped(*n.args[1], 5, true) + u')';
+        return {};
+    }
+
+    Q_NEVER_INLINE QString predicate(const Node &n)
+    {
+        if (n.kind == NodeKind::IsNull)
+            return wrapped(*n.args[0], 5, false) + (n.negated ? QStringLiteral(" IS NOT NULL") : QStringLiteral(" IS NULL"));
+        if (n.kind == NodeKind::Between)
+            return wrapped(*n.args[0], 5, false) + (n.negated ? QStringLiteral(" NOT BETWEEN ") : QStringLiteral(" BETWEEN "))
+                + operand(*n.args[1], *n.args[0], 5, false) + QStringLiteral(" AND ") + operand(*n.args[2], *n.args[0], 5, false);
+        QString out = wrapped(*n.args[0], 5, false) + (n.negated ? QStringLiteral(" NOT IN (") : QStringLiteral(" IN ("));
+        if (n.query) {
+            out += query(*n.query);
+        } else {
+            QStringList items;
+            for (size_t i = 1; i < n.args.size(); ++i)
+                items << operand(*n.args[i], *n.args[0], 0, false);
+            out += items.join(QStringLiteral(", "));
+        }
+        return out + u')';
+    }
+
+    Q_NEVER_INLINE QString subquery(const Node &n)
+    {
+        return (n.kind == NodeKind::Exists ? QStringLiteral("EXISTS (") : QStringLiteral("(")) + query(*n.query) + u')';
+    }
+
+    Q_NEVER_INLINE QString caseExpr(const Node &n)
+    {
+        QString out = QStringLiteral("CASE");
+        if (n.args[0])
+            out += u' ' + expr(*n.args[0]);
+        for (size_t i = 1; i + 1 < n.args.size(); i += 2)
+            out += QStringLiteral(" WHEN ") + expr(*n.args[i]) + QStringLiteral(" THEN ") + expr(*n.args[i + 1]);
+        if (n.extra)
+            out += QStringLiteral(" ELSE ") + expr(*n.extra);
+        return out + QStringLiteral(" END");
+    }
+
     // Oracle's LIKE is case-sensitive and SQLite's is not: GLOB has Oracle's behaviour.
-    QString like(const Node &n)
+    Q_NEVER_INLINE QString like(const Node &n)
     {
         // Oracle compares a number or a date with a pattern as its text.
         const QString subjectText = type(*n.args[0]) == Ty::Text ? wrapped(*n.args[0], 5, false) : asText(*n.args[0]);
         if (!sqlite()) {
             QString out = subjectText + (n.negated ? QStringLiteral(" NOT LIKE ") : QStringLiteral(" LIKE "))
                 + wrapped(*n.args[1], 5, true);
-            if (n.extra)
-                out += QStringLiteral(" ESCAPE ") + expr(*n.extra);
+            // Oracle has no escape character unless one is named; PostgreSQL's default is "\\".
+            out += QStringLiteral(" ESCAPE ") + (n.extra ? expr(*n.extra) : QStringLiteral("''"));
             return out;
         }
         const Node &p = *n.args[1];
@@ -850,7 +979,8 @@ private:
         return wrapped(e, 5, false) + QStringLiteral(" IS NOT DISTINCT FROM ") + wrapped(s, 5, true);
     }
 
-    QString pgDateFormat(const QString &format) const
+    // TO_DATE's format for PostgreSQL, which reads RR as YY.
+    static QString pgParseFormat(const QString &format)
     {
         QString f = format;
         f.replace(QLatin1String("RRRR"), QLatin1String("YYYY"), Qt::CaseInsensitive);
@@ -858,127 +988,350 @@ private:
         return f;
     }
 
+    // --- functions ---------------------------------------------------------------------------
+
+    // One row per Oracle function the translation knows: how many arguments it takes, how it
+    // is written for the backend and what it returns.
+    struct Function {
+        const char *name;
+        int minArgs;    // -1: not checked
+        int maxArgs;
+        QString (Translator::*translate)(const Node &);   // null: the backend's function of that name
+        Ty result;                                        // when resultOf is null
+        Ty (Translator::*resultOf)(const Node &);
+    };
+
+    static const Function *function(const QString &upperName)
+    {
+        using T = Translator;
+        static const Function table[] = {
+            {"NVL", 2, 2, &T::nvl, Ty::Unknown, &T::firstKnownArg},
+            {"COALESCE", -1, -1, nullptr, Ty::Unknown, &T::firstKnownArg},
+            {"NVL2", 3, 3, &T::nvl2, Ty::Unknown, &T::nvl2Type},
+            {"DECODE", 3, 255, &T::decode, Ty::Unknown, &T::decodeType},
+            {"TO_CHAR", 1, 2, &T::toChar, Ty::Text, nullptr},
+            {"TO_DATE", 1, 2, &T::toDate, Ty::Unknown, &T::toDateType},
+            {"TO_NUMBER", 1, 1, &T::toNumber, Ty::Number, nullptr},
+            {"TRUNC", 1, 2, &T::trunc, Ty::Unknown, &T::truncType},
+            {"SUBSTR", 2, 3, &T::substr, Ty::Text, nullptr},
+            {"UPPER", 1, 1, &T::changeCase, Ty::Text, nullptr},
+            {"LOWER", 1, 1, &T::changeCase, Ty::Text, nullptr},
+            {"LENGTH", 1, 1, &T::length, Ty::Number, nullptr},
+            {"INSTR", -1, -1, &T::instr, Ty::Number, nullptr},
+            {"MOD", 2, 2, &T::mod, Ty::Number, nullptr},
+            {"TRIM", -1, -1, nullptr, Ty::Text, nullptr},
+            {"LTRIM", -1, -1, nullptr, Ty::Text, nullptr},
+            {"RTRIM", -1, -1, nullptr, Ty::Text, nullptr},
+            {"REPLACE", -1, -1, nullptr, Ty::Text, nullptr},
+            {"LPAD", -1, -1, nullptr, Ty::Text, nullptr},
+            {"RPAD", -1, -1, nullptr, Ty::Text, nullptr},
+            {"MIN", -1, -1, nullptr, Ty::Unknown, &T::firstArgType},
+            {"MAX", -1, -1, nullptr, Ty::Unknown, &T::firstArgType},
+            {"GREATEST", -1, -1, nullptr, Ty::Unknown, &T::firstArgType},
+            {"LEAST", -1, -1, nullptr, Ty::Unknown, &T::firstArgType},
+            {"COUNT", -1, -1, nullptr, Ty::Count, nullptr},
+            {"SUM", -1, -1, nullptr, Ty::Number, nullptr},
+            {"AVG", -1, -1, nullptr, Ty::Number, nullptr},
+            {"ROUND", -1, -1, nullptr, Ty::Number, nullptr},
+            {"ABS", -1, -1, nullptr, Ty::Number, nullptr},
+        };
+        for (const Function &f : table)
+            if (upperName == QLatin1String(f.name))
+                return &f;
+        return nullptr;
+    }
+
+    static bool arityFits(const Function &f, const Node &n)
+    {
+        const int count = int(n.args.size());
+        return (f.minArgs < 0 || count >= f.minArgs) && (f.maxArgs < 0 || count <= f.maxArgs);
+    }
+
     QString call(const Node &n)
     {
         if (n.parts.size() >= 2)
             return routine(n);
         const QString name = n.parts[0].toUpper();
-        const auto &a = n.args;
-        const auto need = [&](size_t min, size_t max) {
-            if (a.size() < min || a.size() > max)
-                throw DbError(QStringLiteral("Wrong number of arguments to %1").arg(name));
-        };
-        if (name == QLatin1String("NVL")) {
-            need(2, 2);
-            return QStringLiteral("COALESCE(%1)").arg(list(a));
-        }
-        if (name == QLatin1String("NVL2")) {
-            need(3, 3);
-            return QStringLiteral("CASE WHEN %1 IS NOT NULL THEN %2 ELSE %3 END")
-                .arg(wrapped(*a[0], 5, false), expr(*a[1]), expr(*a[2]));
-        }
-        if (name == QLatin1String("DECODE")) {
-            need(3, 255);
-            QString out = QStringLiteral("CASE");
-            size_t i = 1;
-            for (; i + 1 < a.size(); i += 2)
-                out += QStringLiteral(" WHEN ") + decodeMatch(*a[0], *a[i]) + QStringLiteral(" THEN ") + expr(*a[i + 1]);
-            if (i < a.size())
-                out += QStringLiteral(" ELSE ") + expr(*a[i]);
-            return out + QStringLiteral(" END");
-        }
-        if (name == QLatin1String("TO_CHAR")) {
-            need(1, 2);
-            if (a.size() == 1) {
-                const Ty t = type(*a[0]);
-                if (t == Ty::Text)
-                    return u'(' + expr(*a[0]) + u')';
-                return asText(*a[0]);
-            }
-            const bool dateFormat = a[1]->kind == NodeKind::String ? isDateFormat(a[1]->text) : isDate(type(*a[0]));
-            if (sqlite())
-                return QStringLiteral("%1(%2, %3)")
-                    .arg(dateFormat ? QStringLiteral("ORA_TO_CHAR_DATE") : QStringLiteral("ORA_TO_CHAR_NUM"),
-                         expr(*a[0]), expr(*a[1]));
-            const QString format = dateFormat && a[1]->kind == NodeKind::String
-                ? quoteLiteral(pgDateFormat(a[1]->text)) : expr(*a[1]);
-            return QStringLiteral("to_char(%1, %2)").arg(expr(*a[0]), format);
-        }
-        if (name == QLatin1String("TO_DATE")) {
-            need(1, 2);
-            const QString format = a.size() == 2 ? a[1]->text : QStringLiteral("DD/MM/YYYY");
-            if (a.size() == 2 && a[1]->kind != NodeKind::String)
-                throw DbError(QStringLiteral("TO_DATE needs a literal format"));
-            if (sqlite())
-                return QStringLiteral("ORA_TO_DATE(%1, %2)").arg(expr(*a[0]), quoteLiteral(format));
-            if (hasTimeFormat(format))
-                return QStringLiteral("CAST(to_timestamp(%1, %2) AS timestamp(0))")
-                    .arg(expr(*a[0]), quoteLiteral(pgDateFormat(format)));
-            return QStringLiteral("to_date(%1, %2)").arg(expr(*a[0]), quoteLiteral(pgDateFormat(format)));
-        }
-        if (name == QLatin1String("TO_NUMBER")) {
-            need(1, 1);
-            return sqlite() ? QStringLiteral("(%1 + 0)").arg(wrapped(*a[0], 5, false))
-                            : QStringLiteral("CAST(%1 AS numeric)").arg(expr(*a[0]));
-        }
-        if (name == QLatin1String("TRUNC")) {
-            need(1, 2);
-            if (truncIsNumeric(n)) {
-                return sqlite() ? QStringLiteral("ORA_TRUNC(%1)").arg(list(a))
-                                : QStringLiteral("trunc(%1)").arg(list(a));
-            }
-            if (sqlite())
-                return QStringLiteral("ORA_TRUNC_DATE(%1)").arg(list(a));
-            if (a.size() == 1)
-                return QStringLiteral("CAST(%1 AS date)").arg(expr(*a[0]));
-            if (a[1]->kind != NodeKind::String)
-                throw DbError(QStringLiteral("TRUNC of a date needs a literal format"));
-            const QString f = a[1]->text.toUpper();
-            QString unit;
-            if (f == QLatin1String("DD") || f == QLatin1String("DDD") || f == QLatin1String("J"))
-                unit = QStringLiteral("day");
-            else if (f == QLatin1String("MM") || f == QLatin1String("MON") || f == QLatin1String("MONTH"))
-                unit = QStringLiteral("month");
-            else if (f == QLatin1String("YYYY") || f == QLatin1String("YEAR") || f == QLatin1String("YY")
-                     || f == QLatin1String("Y") || f == QLatin1String("RRRR"))
-                unit = QStringLiteral("year");
-            else
-                throw DbError(QStringLiteral("TRUNC with the format %1 cannot be translated").arg(a[1]->text));
-            return QStringLiteral("CAST(date_trunc('%1', %2) AS date)").arg(unit, expr(*a[0]));
-        }
-        if (name == QLatin1String("SUBSTR")) {
-            need(2, 3);
-            QStringList args{sqlite() || type(*a[0]) == Ty::Text ? expr(*a[0]) : asText(*a[0])};
-            for (size_t i = 1; i < a.size(); ++i)
-                args << expr(*a[i]);
-            return QStringLiteral("substr(%1)").arg(args.join(QStringLiteral(", ")));
-        }
-        if (name == QLatin1String("UPPER") || name == QLatin1String("LOWER")) {
-            need(1, 1);
-            if (sqlite())   // SQLite's own functions change only ASCII letters
-                return QStringLiteral("ORA_%1(%2)").arg(name, expr(*a[0]));
-            return QStringLiteral("%1(%2)").arg(name.toLower(), asText(*a[0]));
-        }
-        if (name == QLatin1String("LENGTH")) {
-            need(1, 1);
-            return QStringLiteral("length(%1)").arg(sqlite() ? expr(*a[0]) : asText(*a[0]));
-        }
-        if (name == QLatin1String("INSTR") && a.size() == 2)
-            return sqlite() ? QStringLiteral("instr(%1)").arg(list(a))
-                            : QStringLiteral("strpos(%1, %2)").arg(asText(*a[0]), expr(*a[1]));
-        if (name == QLatin1String("MOD")) {
-            need(2, 2);
-            return sqlite() ? QStringLiteral("(%1 % %2)").arg(wrapped(*a[0], 6, false), wrapped(*a[1], 6, true))
-                            : QStringLiteral("mod(%1)").arg(list(a));
-        }
-        QString out = sqlite() ? name : n.parts[0];
+        const Function *f = function(name);
+        if (f && !arityFits(*f, n))
+            throw DbError(QStringLiteral("Wrong number of arguments to %1").arg(name));
+        if (f && f->translate)
+            return (this->*f->translate)(n);
+        return sameCall(n);
+    }
+
+    // The backend's function of the same name.
+    QString sameCall(const Node &n)
+    {
+        QString out = sqlite() ? n.parts[0].toUpper() : n.parts[0];
         out += u'(';
         if (n.starArg)
             out += u'*';
         else
-            out += (n.distinct ? QStringLiteral("DISTINCT ") : QString()) + list(a);
+            out += (n.distinct ? QStringLiteral("DISTINCT ") : QString()) + list(n.args);
         return out + u')';
     }
+
+    Q_NEVER_INLINE Ty callType(const Node &n)
+    {
+        if (n.parts.size() >= 2)
+            return Ty::Unknown;
+        const Function *f = function(n.parts[0].toUpper());
+        if (!f || !arityFits(*f, n))
+            return Ty::Unknown;
+        return f->resultOf ? (this->*f->resultOf)(n) : f->result;
+    }
+
+    QString nvl(const Node &n) { return QStringLiteral("COALESCE(%1)").arg(list(n.args)); }
+
+    QString nvl2(const Node &n)
+    {
+        return QStringLiteral("CASE WHEN %1 IS NOT NULL THEN %2 ELSE %3 END")
+            .arg(wrapped(*n.args[0], 5, false), expr(*n.args[1]), expr(*n.args[2]));
+    }
+
+    QString decode(const Node &n)
+    {
+        const auto &a = n.args;
+        QString out = QStringLiteral("CASE");
+        size_t i = 1;
+        for (; i + 1 < a.size(); i += 2)
+            out += QStringLiteral(" WHEN ") + decodeMatch(*a[0], *a[i]) + QStringLiteral(" THEN ") + expr(*a[i + 1]);
+        if (i < a.size())
+            out += QStringLiteral(" ELSE ") + expr(*a[i]);
+        return out + QStringLiteral(" END");
+    }
+
+    // The format is checked and rewritten apart from the value's translation, which recurses:
+    // that keeps this frame small.
+    QString toChar(const Node &n)
+    {
+        if (n.args.size() == 1)
+            return toCharDefault(n);
+        const ToChar plan = toCharPlan(n);
+        if (plan.format.isNull())
+            return QStringLiteral("NULL");
+        return toCharText(plan, expr(*n.args[0]));
+    }
+
+    Q_NEVER_INLINE QString toCharDefault(const Node &n)
+    {
+        return type(*n.args[0]) == Ty::Text ? u'(' + expr(*n.args[0]) + u')' : asText(*n.args[0]);
+    }
+
+    struct ToChar {
+        bool number = false;
+        bool castValue = false;    // PostgreSQL: the value is cast to the type the format needs
+        QString format;            // for the backend; null for Oracle's empty text (NULL)
+        NumberFormat numberFormat;
+    };
+
+    Q_NEVER_INLINE ToChar toCharPlan(const Node &n)
+    {
+        const auto &a = n.args;
+        // The format decides how the value is read: it must be known here, and valid.
+        if (a[1]->kind != NodeKind::String)
+            throw DbError(QStringLiteral("TO_CHAR needs a literal format"));
+        const QString &mask = a[1]->text;
+        ToChar plan;
+        if (mask.isEmpty())   // Oracle's empty text is NULL
+            return plan;
+        const Ty t = type(*a[0]);
+        if (parseNumberFormat(mask, &plan.numberFormat)) {
+            if (isSureDate(t))
+                throw DbError(QStringLiteral("TO_CHAR of a date with the number format \"%1\" cannot be translated").arg(mask));
+            plan.number = true;
+            plan.castValue = !sqlite();
+            plan.format = (plan.numberFormat.fill ? QStringLiteral("FM") : QString()) + plan.numberFormat.digits;
+            return plan;
+        }
+        std::vector<DateFormatElement> date;
+        QString bad;
+        if (!parseDateFormat(mask, &date, &bad))
+            throw DbError(QStringLiteral("TO_CHAR format \"%1\" cannot be translated: \"%2\" is not supported").arg(mask, bad));
+        if (t == Ty::Number || t == Ty::Count)
+            throw DbError(QStringLiteral("TO_CHAR of a number with the date format \"%1\" cannot be translated").arg(mask));
+        // Oracle reads a text given a format as a number; SQLite would pass it unchanged and
+        // PostgreSQL read it as a date.
+        if (t == Ty::Text)
+            throw DbError(QStringLiteral("TO_CHAR of a text with the date format \"%1\" cannot be translated").arg(mask));
+        plan.castValue = !sqlite() && !isSureDate(t);
+        plan.format = sqlite() ? mask : pgDateFormat(date);
+        return plan;
+    }
+
+    Q_NEVER_INLINE QString toCharText(const ToChar &plan, const QString &value)
+    {
+        if (sqlite())
+            return QStringLiteral("%1(%2, %3)")
+                .arg(plan.number ? QStringLiteral("ORA_TO_CHAR_NUM") : QStringLiteral("ORA_TO_CHAR_DATE"), value,
+                     quoteLiteral(plan.format));
+        if (!plan.number)
+            return QStringLiteral("to_char(%1, %2)")
+                .arg(plan.castValue ? QStringLiteral("CAST(%1 AS timestamp)").arg(value) : value, quoteLiteral(plan.format));
+        // PostgreSQL prints a value too wide for the format with fewer "#"s than Oracle does.
+        const NumberFormat &f = plan.numberFormat;
+        const QString v = QStringLiteral("CAST(%1 AS numeric)").arg(value);
+        return QStringLiteral("CASE WHEN abs(round(%1, %2)) >= 1e%3 THEN %4 ELSE to_char(%1, %5) END")
+            .arg(v, QString::number(f.fracDigits), QString::number(f.intDigits),
+                 quoteLiteral(QString(f.digits.size() + 1, u'#')), quoteLiteral(plan.format));
+    }
+
+    // Oracle's FM holds until the next FM, PostgreSQL's only for the element after it; names
+    // are written in the forms PostgreSQL knows.
+    static QString pgDateFormat(const std::vector<DateFormatElement> &format)
+    {
+        using Kind = DateFormatElement::Kind;
+        using Case = DateFormatElement::Case;
+        const auto cased = [](const char *upper, Case letters) {
+            const QString u = QLatin1String(upper);
+            return letters == Case::Lower ? u.toLower() : letters == Case::Capital ? u.left(1) + u.mid(1).toLower() : u;
+        };
+        QString out;
+        for (const DateFormatElement &e : format) {
+            if (e.kind == Kind::Text) {
+                static const QRegularExpression punctuation(QStringLiteral("^[ \\-/,.;:]*$"));
+                if (punctuation.match(e.text).hasMatch()) {
+                    out += e.text;
+                } else {
+                    QString quoted = e.text;
+                    quoted.replace(u'\\', QLatin1String("\\\\")).replace(u'"', QLatin1String("\\\""));
+                    out += u'"' + quoted + u'"';
+                }
+                continue;
+            }
+            if (e.fill)
+                out += QLatin1String("FM");
+            switch (e.kind) {
+            case Kind::Year: out += QLatin1String("YYYY"); break;
+            case Kind::Year2: out += QLatin1String("YY"); break;
+            case Kind::Month: out += QLatin1String("MM"); break;
+            case Kind::MonthName: out += cased("MONTH", e.letters); break;
+            case Kind::MonthAbbr: out += cased("MON", e.letters); break;
+            case Kind::Day: out += QLatin1String("DD"); break;
+            case Kind::Hour24: out += QLatin1String("HH24"); break;
+            case Kind::Hour12: out += QLatin1String("HH12"); break;
+            case Kind::Minute: out += QLatin1String("MI"); break;
+            case Kind::Second: out += QLatin1String("SS"); break;
+            case Kind::Meridian: out += e.letters == Case::Lower ? QLatin1String("am") : QLatin1String("AM"); break;
+            case Kind::Text: break;
+            }
+        }
+        return out;
+    }
+
+    QString toDate(const Node &n)
+    {
+        const auto &a = n.args;
+        const QString format = a.size() == 2 ? a[1]->text : QStringLiteral("DD/MM/YYYY");
+        if (a.size() == 2 && a[1]->kind != NodeKind::String)
+            throw DbError(QStringLiteral("TO_DATE needs a literal format"));
+        if (sqlite())
+            return QStringLiteral("ORA_TO_DATE(%1, %2)").arg(expr(*a[0]), quoteLiteral(format));
+        if (hasTimeFormat(format))
+            return QStringLiteral("CAST(to_timestamp(%1, %2) AS timestamp(0))")
+                .arg(expr(*a[0]), quoteLiteral(pgParseFormat(format)));
+        return QStringLiteral("to_date(%1, %2)").arg(expr(*a[0]), quoteLiteral(pgParseFormat(format)));
+    }
+
+    QString toNumber(const Node &n)
+    {
+        return sqlite() ? QStringLiteral("(%1 + 0)").arg(wrapped(*n.args[0], 5, false))
+                        : QStringLiteral("CAST(%1 AS numeric)").arg(expr(*n.args[0]));
+    }
+
+    QString trunc(const Node &n)
+    {
+        const auto &a = n.args;
+        if (truncIsNumeric(n))
+            return sqlite() ? QStringLiteral("ORA_TRUNC(%1)").arg(list(a)) : QStringLiteral("trunc(%1)").arg(list(a));
+        if (sqlite())
+            return QStringLiteral("ORA_TRUNC_DATE(%1)").arg(list(a));
+        if (a.size() == 1)
+            return QStringLiteral("CAST(%1 AS date)").arg(expr(*a[0]));
+        if (a[1]->kind != NodeKind::String)
+            throw DbError(QStringLiteral("TRUNC of a date needs a literal format"));
+        const QString f = a[1]->text.toUpper();
+        QString unit;
+        if (f == QLatin1String("DD") || f == QLatin1String("DDD") || f == QLatin1String("J"))
+            unit = QStringLiteral("day");
+        else if (f == QLatin1String("MM") || f == QLatin1String("MON") || f == QLatin1String("MONTH"))
+            unit = QStringLiteral("month");
+        else if (f == QLatin1String("YYYY") || f == QLatin1String("YEAR") || f == QLatin1String("YY")
+                 || f == QLatin1String("Y") || f == QLatin1String("RRRR"))
+            unit = QStringLiteral("year");
+        else
+            throw DbError(QStringLiteral("TRUNC with the format %1 cannot be translated").arg(a[1]->text));
+        return QStringLiteral("CAST(date_trunc('%1', %2) AS date)").arg(unit, expr(*a[0]));
+    }
+
+    QString substr(const Node &n)
+    {
+        const auto &a = n.args;
+        QStringList args{sqlite() || type(*a[0]) == Ty::Text ? expr(*a[0]) : asText(*a[0])};
+        for (size_t i = 1; i < a.size(); ++i)
+            args << expr(*a[i]);
+        return QStringLiteral("substr(%1)").arg(args.join(QStringLiteral(", ")));
+    }
+
+    QString changeCase(const Node &n)
+    {
+        const QString name = n.parts[0].toUpper();
+        if (sqlite())   // SQLite's own functions change only ASCII letters
+            return QStringLiteral("ORA_%1(%2)").arg(name, expr(*n.args[0]));
+        return QStringLiteral("%1(%2)").arg(name.toLower(), asText(*n.args[0]));
+    }
+
+    QString length(const Node &n)
+    {
+        return QStringLiteral("length(%1)").arg(sqlite() ? expr(*n.args[0]) : asText(*n.args[0]));
+    }
+
+    QString instr(const Node &n)
+    {
+        if (n.args.size() != 2)
+            return sameCall(n);
+        return sqlite() ? QStringLiteral("instr(%1)").arg(list(n.args))
+                        : QStringLiteral("strpos(%1, %2)").arg(asText(*n.args[0]), expr(*n.args[1]));
+    }
+
+    QString mod(const Node &n)
+    {
+        return sqlite() ? QStringLiteral("(%1 % %2)").arg(wrapped(*n.args[0], 6, false), wrapped(*n.args[1], 6, true))
+                        : QStringLiteral("mod(%1)").arg(list(n.args));
+    }
+
+    Ty firstKnownArg(const Node &n)
+    {
+        for (const NodePtr &x : n.args) {
+            const Ty t = type(*x);
+            if (t != Ty::Unknown)
+                return t;
+        }
+        return Ty::Unknown;
+    }
+
+    Ty nvl2Type(const Node &n) { return firstKnown({n.args[1].get(), n.args[2].get()}); }
+
+    Ty decodeType(const Node &n)
+    {
+        const auto &a = n.args;
+        for (size_t i = 2; i < a.size(); i += 2) {
+            const Ty t = type(*a[i]);
+            if (t != Ty::Unknown)
+                return t;
+        }
+        return a.size() % 2 == 0 ? type(*a.back()) : Ty::Unknown;
+    }
+
+    Ty toDateType(const Node &n)
+    {
+        return n.args.size() == 2 && hasTimeFormat(n.args[1]->text) ? Ty::DateTime : Ty::Date;
+    }
+
+    Ty truncType(const Node &n) { return truncIsNumeric(n) ? Ty::Number : Ty::Date; }
+
+    Ty firstArgType(const Node &n) { return n.args.empty() ? Ty::Unknown : type(*n.args[0]); }
 
     bool truncIsNumeric(const Node &n)
     {
@@ -1043,7 +1396,7 @@ private:
         return Ty::Unknown;
     }
 
-    Ty columnType(const Node &n)
+    Q_NEVER_INLINE Ty columnType(const Node &n)
     {
         const QString column = norm(n.parts.last(), n.quoted.last());
         if (n.parts.size() >= 2) {
@@ -1097,92 +1450,92 @@ private:
             return columnType(n);
         case NodeKind::Paren:
             return type(*n.args[0]);
-        case NodeKind::Subquery: {
-            const Block &b = n.query->terms[0];
-            if (b.paren || b.items.empty())
-                return Ty::Unknown;
-            ScopeGuard g(*this, &b.from);
-            return type(*b.items[0].expr);
-        }
+        case NodeKind::Subquery:
+            return subqueryType(n);
         case NodeKind::Unary:
             return n.text == QLatin1String("NOT") ? Ty::Unknown : type(*n.args[0]);
-        case NodeKind::Binary: {
-            const QString &op = n.text;
-            if (op == QLatin1String("||"))
-                return Ty::Text;
-            if (op == QLatin1String("*") || op == QLatin1String("/"))
-                return Ty::Number;
-            if (op != QLatin1String("+") && op != QLatin1String("-"))
-                return Ty::Unknown;
-            const Ty l = type(*n.args[0]);
-            const Ty r = type(*n.args[1]);
-            if (isDate(l) && isDate(r))
-                return op == QLatin1String("-") ? Ty::Number : Ty::Unknown;
-            if (isDate(l))
-                return l;
-            if (isDate(r) && op == QLatin1String("+"))
-                return r;
-            if ((l == Ty::Number || l == Ty::Count) && (r == Ty::Number || r == Ty::Count))
-                return Ty::Number;
-            return Ty::Unknown;
-        }
-        case NodeKind::Case: {
-            for (size_t i = 2; i < n.args.size(); i += 2) {
-                const Ty t = type(*n.args[i]);
-                if (t != Ty::Unknown)
-                    return t;
-            }
-            return n.extra ? type(*n.extra) : Ty::Unknown;
-        }
+        case NodeKind::Binary:
+            return binaryType(n);
+        case NodeKind::Case:
+            return caseType(n);
         case NodeKind::Call:
             return callType(n);
         }
         return Ty::Unknown;
     }
 
-    Ty callType(const Node &n)
+    Q_NEVER_INLINE Ty subqueryType(const Node &n)
     {
-        if (n.parts.size() >= 2)
+        const Block &b = n.query->terms[0];
+        if (b.paren || b.items.empty())
             return Ty::Unknown;
-        const QString name = n.parts[0].toUpper();
-        const auto &a = n.args;
-        if (name == QLatin1String("NVL") || name == QLatin1String("COALESCE")) {
-            for (const NodePtr &x : a) {
-                const Ty t = type(*x);
-                if (t != Ty::Unknown)
-                    return t;
-            }
-            return Ty::Unknown;
-        }
-        if (name == QLatin1String("NVL2") && a.size() == 3)
-            return firstKnown({a[1].get(), a[2].get()});
-        if (name == QLatin1String("DECODE")) {
-            for (size_t i = 2; i < a.size(); i += 2) {
-                const Ty t = type(*a[i]);
-                if (t != Ty::Unknown)
-                    return t;
-            }
-            return a.size() % 2 == 0 ? type(*a.back()) : Ty::Unknown;
-        }
-        if (name == QLatin1String("TO_CHAR") || name == QLatin1String("SUBSTR") || name == QLatin1String("UPPER")
-            || name == QLatin1String("LOWER") || name == QLatin1String("TRIM") || name == QLatin1String("LTRIM")
-            || name == QLatin1String("RTRIM") || name == QLatin1String("REPLACE") || name == QLatin1String("LPAD")
-            || name == QLatin1String("RPAD"))
+        ScopeGuard g(*this, &b.from);
+        return type(*b.items[0].expr);
+    }
+
+    Q_NEVER_INLINE Ty binaryType(const Node &n)
+    {
+        const QString &op = n.text;
+        if (op == QLatin1String("||"))
             return Ty::Text;
-        if (name == QLatin1String("TO_DATE"))
-            return a.size() == 2 && hasTimeFormat(a[1]->text) ? Ty::DateTime : Ty::Date;
-        if (name == QLatin1String("TRUNC"))
-            return truncIsNumeric(n) ? Ty::Number : Ty::Date;
-        if (name == QLatin1String("MIN") || name == QLatin1String("MAX") || name == QLatin1String("GREATEST")
-            || name == QLatin1String("LEAST"))
-            return a.empty() ? Ty::Unknown : type(*a[0]);
-        if (name == QLatin1String("COUNT"))
-            return Ty::Count;
-        if (name == QLatin1String("SUM") || name == QLatin1String("AVG")
-            || name == QLatin1String("TO_NUMBER") || name == QLatin1String("LENGTH") || name == QLatin1String("INSTR")
-            || name == QLatin1String("MOD") || name == QLatin1String("ROUND") || name == QLatin1String("ABS"))
+        if (op == QLatin1String("*") || op == QLatin1String("/"))
+            return Ty::Number;
+        if (op != QLatin1String("+") && op != QLatin1String("-"))
+            return Ty::Unknown;
+        const Ty l = type(*n.args[0]);
+        const Ty r = type(*n.args[1]);
+        if (isDate(l) && isDate(r))
+            return op == QLatin1String("-") ? Ty::Number : Ty::Unknown;
+        if (isDate(l))
+            return l;
+        if (isDate(r) && op == QLatin1String("+"))
+            return r;
+        if ((l == Ty::Number || l == Ty::Count) && (r == Ty::Number || r == Ty::Count))
             return Ty::Number;
         return Ty::Unknown;
+    }
+
+    Q_NEVER_INLINE Ty caseType(const Node &n)
+    {
+        for (size_t i = 2; i < n.args.size(); i += 2) {
+            const Ty t = type(*n.args[i]);
+            if (t != Ty::Unknown)
+                return t;
+        }
+        return n.extra ? type(*n.extra) : Ty::Unknown;
+    }
+
+    // The result's column names as Oracle gives them, where the statement shows them: a quoted
+    // alias keeps its case, which PostgreSQL's own names cannot tell apart from a folded one.
+    // An empty entry for an expression without alias; none at all when a star over a table
+    // hides how many columns there are.
+    std::optional<QStringList> outputNames(const Query &q) const
+    {
+        const Block &b = q.terms[0];
+        if (b.paren)
+            return outputNames(*b.paren);
+        QStringList out;
+        for (const SelectItem &it : b.items) {
+            if (it.expr->kind == NodeKind::Star) {
+                for (const FromItem &f : b.from) {
+                    if (!it.expr->parts.isEmpty() && fromKey(f) != norm(it.expr->parts.last(), it.expr->quoted.last()))
+                        continue;
+                    if (!f.sub)
+                        return std::nullopt;
+                    const std::optional<QStringList> inner = outputNames(*f.sub);
+                    if (!inner)
+                        return std::nullopt;
+                    out += *inner;
+                }
+            } else if (!it.alias.isEmpty()) {
+                out << norm(it.alias, it.aliasQuoted);
+            } else if (it.expr->kind == NodeKind::Name && !isSysdate(*it.expr) && !isPackageName(*it.expr)) {
+                out << norm(it.expr->parts.last(), it.expr->quoted.last());
+            } else {
+                out << QString();
+            }
+        }
+        return out;
     }
 
     // The result columns that SQLite cannot type from a declaration: dates computed by

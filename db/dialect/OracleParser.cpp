@@ -1,6 +1,10 @@
 #include "OracleSyntax.h"
 
+#include "../DbError.h"
+
 #include <QSet>
+
+#include <algorithm>
 
 namespace velto::db::oracle {
 
@@ -20,6 +24,8 @@ bool isNameChar(QChar c)
 
 std::vector<Token> tokenize(const QString &sql)
 {
+    if (sql.contains(QChar(0)))
+        throw DbError(QStringLiteral("Statement contains a NUL character"));
     std::vector<Token> out;
     const qsizetype n = sql.size();
     out.reserve(size_t(n / 4) + 8);
@@ -52,6 +58,8 @@ std::vector<Token> tokenize(const QString &sql)
             }
             if (!closed)
                 throw Unsupported{QStringLiteral("unterminated quote")};
+            if (c == u'"' && text.isEmpty())
+                throw DbError(QStringLiteral("Zero-length quoted identifier \"\" is not allowed"));
             out.push_back({c == u'\'' ? TokenType::String : TokenType::QuotedIdent, text});
             i = j + 1;
         } else if (c.isDigit() || (c == u'.' && i + 1 < n && sql[i + 1].isDigit())) {
@@ -174,6 +182,73 @@ public:
 private:
     std::vector<Token> m_t;
     size_t m_p = 0;
+    int m_depth = 0;   // nested calls of the parser's recursive rules
+
+    [[noreturn]] static void tooDeep()
+    {
+        throw DbError(QStringLiteral("Statement too deeply nested to translate: more than %1 levels of "
+                                     "expressions and subqueries").arg(kMaxDepth));
+    }
+
+    // Bounds the recursion of the rules that call themselves through nesting.
+    struct Nesting {
+        Parser &p;
+        explicit Nesting(Parser &parser) : p(parser)
+        {
+            if (++p.m_depth > kMaxDepth)
+                tooDeep();
+        }
+        ~Nesting() { --p.m_depth; }
+        Nesting(const Nesting &) = delete;
+        Nesting &operator=(const Nesting &) = delete;
+    };
+
+    // Records a node's height once its children are in place; chains of operators grow the
+    // tree without recursing in the parser, so the height is checked here as well.
+    static NodePtr seal(NodePtr n)
+    {
+        int h = 0;
+        for (const NodePtr &a : n->args)
+            if (a)
+                h = std::max(h, a->height);
+        if (n->extra)
+            h = std::max(h, n->extra->height);
+        if (n->query)
+            h = std::max(h, n->query->height);
+        n->height = h + 1;
+        if (n->height > kMaxDepth)
+            tooDeep();
+        return n;
+    }
+
+    static void sealQuery(Query &q)
+    {
+        int h = 0;
+        const auto node = [&h](const NodePtr &n) {
+            if (n)
+                h = std::max(h, n->height);
+        };
+        for (const Block &b : q.terms) {
+            if (b.paren)
+                h = std::max(h, b.paren->height);
+            for (const SelectItem &it : b.items)
+                node(it.expr);
+            for (const FromItem &f : b.from) {
+                if (f.sub)   // counted as a subquery is: its node and its query
+                    h = std::max(h, f.sub->height + 1);
+                node(f.on);
+            }
+            node(b.where);
+            for (const NodePtr &g : b.groupBy)
+                node(g);
+            node(b.having);
+        }
+        for (const OrderItem &o : q.orderBy)
+            node(o.expr);
+        q.height = h + 1;
+        if (q.height > kMaxDepth)
+            tooDeep();
+    }
 
     [[noreturn]] void fail(const QString &what) const { throw Unsupported{what}; }
     const Token &cur() const { return m_t[m_p]; }
@@ -302,6 +377,7 @@ private:
 
     QueryPtr query()
     {
+        Nesting nesting(*this);
         if (isWord("WITH"))
             fail(QStringLiteral("WITH"));
         auto q = std::make_shared<Query>();
@@ -318,29 +394,34 @@ private:
             }
             q->terms.push_back(term());
         }
-        if (isWord("ORDER") && isWordAt(1, "BY")) {
-            m_p += 2;
-            do {
-                OrderItem o;
-                o.expr = expr();
-                if (acceptWord("ASC"))
-                    o.direction = QStringLiteral("ASC");
-                else if (acceptWord("DESC"))
-                    o.direction = QStringLiteral("DESC");
-                if (acceptWord("NULLS")) {
-                    if (acceptWord("FIRST"))
-                        o.nulls = QStringLiteral("FIRST");
-                    else if (acceptWord("LAST"))
-                        o.nulls = QStringLiteral("LAST");
-                    else
-                        fail(QStringLiteral("NULLS"));
-                }
-                q->orderBy.push_back(o);
-            } while (acceptOp(","));
-        }
+        if (isWord("ORDER") && isWordAt(1, "BY"))
+            orderBy(*q);
         if (isWord("FOR") || isWord("CONNECT") || isWord("START"))
             fail(cur().text.toUpper());
+        sealQuery(*q);
         return q;
+    }
+
+    Q_NEVER_INLINE void orderBy(Query &q)
+    {
+        m_p += 2;
+        do {
+            OrderItem o;
+            o.expr = expr();
+            if (acceptWord("ASC"))
+                o.direction = QStringLiteral("ASC");
+            else if (acceptWord("DESC"))
+                o.direction = QStringLiteral("DESC");
+            if (acceptWord("NULLS")) {
+                if (acceptWord("FIRST"))
+                    o.nulls = QStringLiteral("FIRST");
+                else if (acceptWord("LAST"))
+                    o.nulls = QStringLiteral("LAST");
+                else
+                    fail(QStringLiteral("NULLS"));
+            }
+            q.orderBy.push_back(o);
+        } while (acceptOp(","));
     }
 
     Block term()
@@ -351,6 +432,27 @@ private:
             expectOp(")");
             return b;
         }
+        selectList(b);
+        if (acceptWord("FROM"))
+            fromList(b);
+        if (acceptWord("WHERE"))
+            b.where = expr();
+        if (isWord("CONNECT") || isWord("START"))
+            fail(QStringLiteral("CONNECT BY"));
+        if (isWord("GROUP") && isWordAt(1, "BY")) {
+            m_p += 2;
+            do
+                b.groupBy.push_back(expr());
+            while (acceptOp(","));
+        }
+        if (acceptWord("HAVING"))
+            b.having = expr();
+        return b;
+    }
+
+    // Out of line, as are the other large rules: each level of nesting passes through them.
+    Q_NEVER_INLINE void selectList(Block &b)
+    {
         expectWord("SELECT");
         if (acceptWord("DISTINCT"))
             b.distinct = true;
@@ -371,61 +473,51 @@ private:
         } while (acceptOp(","));
         if (acceptWord("INTO"))
             fail(QStringLiteral("SELECT INTO"));
-        if (acceptWord("FROM")) {
-            b.from.push_back(fromItem());
-            for (;;) {
-                QString join;
-                if (acceptOp(",")) {
-                    b.from.push_back(fromItem());
-                    continue;
-                }
-                if (acceptWord("JOIN")) {
-                    join = QStringLiteral("JOIN");
-                } else if (acceptWord("INNER")) {
-                    expectWord("JOIN");
-                    join = QStringLiteral("JOIN");
-                } else if (acceptWord("CROSS")) {
-                    expectWord("JOIN");
-                    join = QStringLiteral("CROSS JOIN");
-                } else if (isWord("LEFT") || isWord("RIGHT") || isWord("FULL")) {
-                    join = cur().text.toUpper();
-                    ++m_p;
-                    acceptWord("OUTER");
-                    expectWord("JOIN");
-                    join += QStringLiteral(" JOIN");
-                } else {
-                    break;
-                }
-                FromItem f = fromItem();
-                f.join = join;
-                if (join != QLatin1String("CROSS JOIN")) {
-                    if (isWord("USING"))
-                        fail(QStringLiteral("USING"));
-                    expectWord("ON");
-                    f.on = expr();
-                }
-                b.from.push_back(f);
-            }
-        }
-        if (acceptWord("WHERE"))
-            b.where = expr();
-        if (isWord("CONNECT") || isWord("START"))
-            fail(QStringLiteral("CONNECT BY"));
-        if (isWord("GROUP") && isWordAt(1, "BY")) {
-            m_p += 2;
-            do
-                b.groupBy.push_back(expr());
-            while (acceptOp(","));
-        }
-        if (acceptWord("HAVING"))
-            b.having = expr();
-        return b;
     }
 
-    FromItem fromItem()
+    Q_NEVER_INLINE void fromList(Block &b)
+    {
+        b.from.push_back(fromItem());
+        for (;;) {
+            QString join;
+            if (acceptOp(",")) {
+                b.from.push_back(fromItem());
+                continue;
+            }
+            if (acceptWord("JOIN")) {
+                join = QStringLiteral("JOIN");
+            } else if (acceptWord("INNER")) {
+                expectWord("JOIN");
+                join = QStringLiteral("JOIN");
+            } else if (acceptWord("CROSS")) {
+                expectWord("JOIN");
+                join = QStringLiteral("CROSS JOIN");
+            } else if (isWord("LEFT") || isWord("RIGHT") || isWord("FULL")) {
+                join = cur().text.toUpper();
+                ++m_p;
+                acceptWord("OUTER");
+                expectWord("JOIN");
+                join += QStringLiteral(" JOIN");
+            } else {
+                break;
+            }
+            FromItem f = fromItem();
+            f.join = join;
+            if (join != QLatin1String("CROSS JOIN")) {
+                if (isWord("USING"))
+                    fail(QStringLiteral("USING"));
+                expectWord("ON");
+                f.on = expr();
+            }
+            b.from.push_back(f);
+        }
+    }
+
+    Q_NEVER_INLINE FromItem fromItem()
     {
         FromItem f;
         if (acceptOp("(")) {
+            Nesting nesting(*this);   // a derived table counts as a subquery does: two levels
             f.sub = query();
             expectOp(")");
         } else {
@@ -458,11 +550,15 @@ private:
     {
         NodePtr n = make(NodeKind::Binary, op);
         n->args = {std::move(l), std::move(r)};
-        return n;
+        return seal(n);
     }
 
 public:
-    NodePtr expr() { return orExpr(); }
+    NodePtr expr()
+    {
+        Nesting nesting(*this);
+        return orExpr();
+    }
 
 private:
     NodePtr orExpr()
@@ -482,58 +578,43 @@ private:
     NodePtr notExpr()
     {
         if (acceptWord("NOT")) {
+            Nesting nesting(*this);
             NodePtr n = make(NodeKind::Unary, QStringLiteral("NOT"));
             n->args = {notExpr()};
-            return n;
+            return seal(n);
         }
         return comparison();
     }
+    // Out of line, as are the other large rules: each level of nesting passes through them.
     NodePtr comparison()
     {
         NodePtr l = additive();
+        if (cur().type != TokenType::Ident && cur().type != TokenType::Op)
+            return l;
+        return comparisonRest(std::move(l));
+    }
+
+    // Out of line, as are the other large rules: each level of nesting passes through them.
+    Q_NEVER_INLINE NodePtr comparisonRest(NodePtr l)
+    {
         if (acceptWord("IS")) {
             NodePtr n = make(NodeKind::IsNull);
             n->negated = acceptWord("NOT");
             expectWord("NULL");
             n->args = {l};
-            return n;
+            return seal(n);
         }
         bool negated = false;
         if (isWord("NOT") && (isWordAt(1, "IN") || isWordAt(1, "LIKE") || isWordAt(1, "BETWEEN"))) {
             ++m_p;
             negated = true;
         }
-        if (acceptWord("IN")) {
-            NodePtr n = make(NodeKind::In);
-            n->negated = negated;
-            n->args = {l};
-            expectOp("(");
-            if (isWord("SELECT") || isWord("WITH")) {
-                n->query = query();
-            } else {
-                do
-                    n->args.push_back(expr());
-                while (acceptOp(","));
-            }
-            expectOp(")");
-            return n;
-        }
-        if (acceptWord("LIKE")) {
-            NodePtr n = make(NodeKind::Like);
-            n->negated = negated;
-            n->args = {l, additive()};
-            if (acceptWord("ESCAPE"))
-                n->extra = additive();
-            return n;
-        }
-        if (acceptWord("BETWEEN")) {
-            NodePtr n = make(NodeKind::Between);
-            n->negated = negated;
-            NodePtr lo = additive();
-            expectWord("AND");
-            n->args = {l, lo, additive()};
-            return n;
-        }
+        if (acceptWord("IN"))
+            return inList(std::move(l), negated);
+        if (acceptWord("LIKE"))
+            return likePattern(std::move(l), negated);
+        if (acceptWord("BETWEEN"))
+            return between(std::move(l), negated);
         if (negated)
             fail(QStringLiteral("NOT"));
         static const char *const ops[] = {"=", "<>", "!=", "^=", "<", ">", "<=", ">="};
@@ -542,14 +623,50 @@ private:
                 ++m_p;
                 if (isWord("ANY") || isWord("ALL") || isWord("SOME"))
                     fail(QStringLiteral("ANY/ALL"));
-                QString o = QLatin1String(op);
-                if (o == QLatin1String("!=") || o == QLatin1String("^="))
-                    o = QStringLiteral("<>");
-                return binary(o, l, additive());
+                const bool different = op[0] == '!' || op[0] == '^';
+                return binary(different ? QStringLiteral("<>") : QString::fromLatin1(op), std::move(l), additive());
             }
         }
         return l;
     }
+
+    Q_NEVER_INLINE NodePtr inList(NodePtr l, bool negated)
+    {
+        NodePtr n = make(NodeKind::In);
+        n->negated = negated;
+        n->args = {std::move(l)};
+        expectOp("(");
+        if (isWord("SELECT") || isWord("WITH")) {
+            n->query = query();
+        } else {
+            do
+                n->args.push_back(expr());
+            while (acceptOp(","));
+        }
+        expectOp(")");
+        return seal(n);
+    }
+
+    Q_NEVER_INLINE NodePtr likePattern(NodePtr l, bool negated)
+    {
+        NodePtr n = make(NodeKind::Like);
+        n->negated = negated;
+        n->args = {std::move(l), additive()};
+        if (acceptWord("ESCAPE"))
+            n->extra = additive();
+        return seal(n);
+    }
+
+    Q_NEVER_INLINE NodePtr between(NodePtr l, bool negated)
+    {
+        NodePtr n = make(NodeKind::Between);
+        n->negated = negated;
+        NodePtr lo = additive();
+        expectWord("AND");
+        n->args = {std::move(l), lo, additive()};
+        return seal(n);
+    }
+
     NodePtr additive()
     {
         NodePtr l = multiplicative();
@@ -579,10 +696,11 @@ private:
     NodePtr unary()
     {
         if (isOp("-") || isOp("+")) {
+            Nesting nesting(*this);
             NodePtr n = make(NodeKind::Unary, cur().text);
             ++m_p;
             n->args = {unary()};
-            return n;
+            return seal(n);
         }
         return primary();
     }
@@ -590,58 +708,70 @@ private:
 public:
     NodePtr primary()
     {
-        const Token t = cur();
+        const Token &t = cur();
         switch (t.type) {
         case TokenType::String:
             ++m_p;
-            return make(NodeKind::String, t.text);
+            return make(NodeKind::String, m_t[m_p - 1].text);
         case TokenType::Number:
             ++m_p;
-            return make(NodeKind::Number, t.text);
+            return make(NodeKind::Number, m_t[m_p - 1].text);
         case TokenType::Param:
             ++m_p;
-            return make(NodeKind::Param, t.text);
+            return make(NodeKind::Param, m_t[m_p - 1].text);
         case TokenType::Op:
-            if (t.text == QLatin1String("(")) {
-                ++m_p;
-                if (isWord("SELECT") || isWord("WITH")) {
-                    NodePtr n = make(NodeKind::Subquery);
-                    n->query = query();
-                    expectOp(")");
-                    return n;
-                }
-                NodePtr n = make(NodeKind::Paren);
-                n->args = {expr()};
-                expectOp(")");
-                return n;
-            }
-            fail(QStringLiteral("unexpected \"%1\"").arg(t.text));
+            if (t.text == QLatin1String("("))
+                return parenthesised();
+            unexpected();
         case TokenType::End:
             fail(QStringLiteral("unexpected end"));
         case TokenType::Ident:
         case TokenType::QuotedIdent:
             break;
         }
-        if (t.type == TokenType::Ident) {
-            const QString w = t.text.toUpper();
+        if (isWord("CASE"))   // before nameOrCall(), whose frame nested CASEs need not hold
+            return caseExpr();
+        return nameOrCall();
+    }
+
+private:
+    [[noreturn]] Q_NEVER_INLINE void unexpected() const { fail(QStringLiteral("unexpected \"%1\"").arg(cur().text)); }
+
+    Q_NEVER_INLINE NodePtr parenthesised()
+    {
+        ++m_p;
+        if (isWord("SELECT") || isWord("WITH")) {
+            NodePtr n = make(NodeKind::Subquery);
+            n->query = query();
+            expectOp(")");
+            return seal(n);
+        }
+        NodePtr n = make(NodeKind::Paren);
+        n->args = {expr()};
+        expectOp(")");
+        return seal(n);
+    }
+
+    Q_NEVER_INLINE NodePtr nameOrCall()
+    {
+        if (cur().type == TokenType::Ident) {
+            const QString w = cur().text.toUpper();
             if (w == QLatin1String("NULL")) {
                 ++m_p;
                 return make(NodeKind::Null);
             }
-            if (w == QLatin1String("CASE"))
-                return caseExpr();
             if (w == QLatin1String("EXISTS")) {
                 ++m_p;
                 expectOp("(");
                 NodePtr n = make(NodeKind::Exists);
                 n->query = query();
                 expectOp(")");
-                return n;
+                return seal(n);
             }
             if (w == QLatin1String("PRIOR"))
                 fail(QStringLiteral("PRIOR"));
             if (reservedWords().contains(w) && w != QLatin1String("LEFT") && w != QLatin1String("RIGHT"))
-                fail(QStringLiteral("unexpected \"%1\"").arg(t.text));
+                unexpected();
         }
         auto n = std::make_shared<Node>();
         n->kind = NodeKind::Name;
@@ -688,15 +818,14 @@ public:
         return n;
     }
 
-private:
     NodePtr afterCall(NodePtr n)
     {
         if (isWord("OVER") || isWord("KEEP") || isWord("WITHIN"))
             fail(QStringLiteral("analytic functions"));
-        return n;
+        return seal(n);
     }
 
-    NodePtr caseExpr()
+    Q_NEVER_INLINE NodePtr caseExpr()
     {
         ++m_p;
         NodePtr n = make(NodeKind::Case);
@@ -709,7 +838,7 @@ private:
         if (acceptWord("ELSE"))
             n->extra = expr();
         expectWord("END");
-        return n;
+        return seal(n);
     }
 };
 

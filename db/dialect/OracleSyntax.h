@@ -18,8 +18,15 @@ struct Token {
     QString text;   // quoted identifiers and strings without their quotes, unescaped
 };
 
-// Comments are dropped; ":name" becomes a Param token carrying the whole reference.
+// Comments are dropped; ":name" becomes a Param token carrying the whole reference. Throws
+// DbError for what Oracle itself rejects: a NUL character, an empty quoted identifier.
 std::vector<Token> tokenize(const QString &sql);
+
+// How deep expressions and subqueries may nest (a subquery counts two levels). The parser and
+// the translator recurse along the tree, so this bounds their stack use: within a 1 MB thread
+// stack, also in sanitizer builds. The report's query nests about 20 levels; a chain of ANDs,
+// ORs or operators nests one level per term.
+constexpr int kMaxDepth = 200;
 
 struct Query;
 struct Node;
@@ -56,6 +63,7 @@ struct Node {
     std::vector<NodePtr> args;  // children; Case: operand (may be null), when/then pairs
     NodePtr extra;              // Case: ELSE; Like: ESCAPE
     QueryPtr query;             // Subquery, Exists, In with a subquery
+    int height = 1;             // levels of nodes and queries from here down, at most kMaxDepth
 };
 
 struct SelectItem {
@@ -93,6 +101,7 @@ struct Query {
     std::vector<Block> terms;
     QStringList ops;    // between terms: "UNION", "UNION ALL", "INTERSECT", "MINUS"
     std::vector<OrderItem> orderBy;
+    int height = 1;     // as Node::height
 };
 
 struct Assignment {
@@ -118,7 +127,8 @@ struct Unsupported {
     QString what;
 };
 
-// Parses a statement, or an anonymous block into its statements. Throws Unsupported.
+// Parses a statement, or an anonymous block into its statements. Throws Unsupported, or
+// DbError for a statement nested deeper than kMaxDepth and for what tokenize() rejects.
 std::vector<Statement> parse(const QString &sql);
 
 } // namespace velto::db::oracle

@@ -3,6 +3,7 @@
 #include "../Types.h"
 
 #include <QDateTime>
+#include <QLocale>
 
 #include <cstdio>
 #include <cstring>
@@ -11,7 +12,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace velto::db {
 
@@ -62,37 +65,118 @@ QString valueText(sqlite3_value *v)
 
 } // namespace
 
-// Oracle's numeric format model, for the elements the library uses: 9 and 0 digits, the
-// group and decimal separators (",", "G", ".", "D") and FM. A sign position precedes the
-// digits; a value too wide for the format prints as "#".
+bool isDayNumberInRange(double days)
+{
+    // 01/01/0001 is day -693593 and 31/12/9999 day 2958465; before the epoch the fraction
+    // counts away from zero.
+    return days > -693594.0 && days < 2958466.0;
+}
+
+QString dateOutOfRangeMessage()
+{
+    return QStringLiteral("Date out of range: the year must be between 1 and 9999");
+}
+
+bool parseNumberFormat(const QString &format, NumberFormat *result)
+{
+    NumberFormat f;
+    qsizetype i = 0;
+    if (format.size() >= 2 && format.left(2).compare(QLatin1String("FM"), Qt::CaseInsensitive) == 0) {
+        f.fill = true;
+        i = 2;
+    }
+    bool decimal = false;
+    for (; i < format.size(); ++i) {
+        const QChar c = format[i].toUpper();
+        if (c == u'9' || c == u'0') {
+            ++(decimal ? f.fracDigits : f.intDigits);
+            f.digits += c;
+        } else if (c == u'.' || c == u'D') {
+            if (decimal)
+                return false;
+            decimal = true;
+            f.digits += u'.';
+        } else if (c == u',' || c == u'G') {
+            // A group separator needs a digit before it and none after the decimal point.
+            if (decimal || f.intDigits == 0)
+                return false;
+            f.digits += u',';
+        } else {
+            return false;
+        }
+    }
+    if (f.intDigits + f.fracDigits == 0)
+        return false;
+    *result = f;
+    return true;
+}
+
+namespace {
+
+// |value| with `places` decimals, rounded half away from zero on its shortest decimal form, as
+// Oracle rounds its decimal numbers (2.345 gives 2.35, where the binary value would give 2.34).
+QString roundedDigits(double value, int places)
+{
+    QString s = QString::number(std::fabs(value), 'f', QLocale::FloatingPointShortest);
+    qsizetype point = s.indexOf(u'.');
+    if (point < 0) {
+        point = s.size();
+        s += u'.';
+    }
+    const qsizetype keep = point + 1 + places;
+    const bool up = keep < s.size() && s[keep] >= u'5';
+    if (s.size() < keep)
+        s += QString(keep - s.size(), u'0');
+    s.truncate(keep);
+    if (up) {
+        qsizetype i = s.size() - 1;
+        for (; i >= 0; --i) {
+            if (s[i] == u'.')
+                continue;
+            if (s[i] == u'9') {
+                s[i] = u'0';
+                continue;
+            }
+            s[i] = QChar(s[i].unicode() + 1);
+            break;
+        }
+        if (i < 0)
+            s.prepend(u'1');
+    }
+    if (s.endsWith(u'.'))
+        s.chop(1);
+    return s;
+}
+
+} // namespace
+
 QString formatOracleNumber(double value, const QString &format)
 {
-    QString f = format.toUpper();
-    bool fm = false;
-    if (f.startsWith(QLatin1String("FM"))) {
-        fm = true;
-        f.remove(0, 2);
-    }
-    int decimalAt = -1;
-    int intDigits = 0;
-    int fracDigits = 0;
+    NumberFormat f;
+    return parseNumberFormat(format, &f) ? formatOracleNumber(value, f) : QString();
+}
+
+// A sign position precedes the digits; a value too wide for the format prints as "#"s.
+QString formatOracleNumber(double value, const NumberFormat &format)
+{
+    const QString &f = format.digits;
+    const int intDigits = format.intDigits;
+    const int fracDigits = format.fracDigits;
+    if (!std::isfinite(value))
+        return QString(f.size() + 1, u'#');
     int firstZero = -1;   // index among the integer digit positions
-    for (qsizetype i = 0; i < f.size(); ++i) {
-        const QChar c = f[i];
-        if (c == u'.' || c == u'D') {
+    int decimalAt = -1;
+    for (qsizetype i = 0, slot = 0; i < f.size(); ++i) {
+        if (f[i] == u'.')
             decimalAt = int(i);
-        } else if (c == u'9' || c == u'0') {
-            if (decimalAt < 0) {
-                if (c == u'0' && firstZero < 0)
-                    firstZero = intDigits;
-                ++intDigits;
-            } else {
-                ++fracDigits;
-            }
+        else if (decimalAt < 0 && (f[i] == u'0' || f[i] == u'9')) {
+            if (f[i] == u'0' && firstZero < 0)
+                firstZero = int(slot);
+            ++slot;
         }
     }
     const bool negative = value < 0;
-    const QString digits = QString::number(std::fabs(value), 'f', fracDigits);
+    const QString digits = roundedDigits(value, fracDigits);
     const qsizetype point = digits.indexOf(u'.');
     QString intPart = point < 0 ? digits : digits.left(point);
     const QString fracPart = point < 0 ? QString() : digits.mid(point + 1);
@@ -104,6 +188,7 @@ QString formatOracleNumber(double value, const QString &format)
         firstZero = intDigits - 1;   // zero still shows its last digit
 
     QString body;
+    body.reserve(f.size() + 2);
     int slot = 0;   // integer digit positions written so far
     int fracSlot = 0;
     bool seenDecimal = false;
@@ -127,13 +212,21 @@ QString formatOracleNumber(double value, const QString &format)
                 body += fracSlot < fracPart.size() ? fracPart[fracSlot] : QChar(u'0');
                 ++fracSlot;
             }
-        } else if (c == u'.' || c == u'D') {
+        } else if (c == u'.') {
             seenDecimal = true;
             body += u'.';
-        } else if (c == u',' || c == u'G') {
-            body += started ? u',' : u' ';
         } else {
-            body += c;
+            body += started ? u',' : u' ';
+        }
+    }
+    if (format.fill) {
+        // Fill mode drops the zeros that 9s after the point would print, and still shows a
+        // digit for zero.
+        for (qsizetype i = f.size() - 1; i > decimalAt && decimalAt >= 0 && f[i] == u'9' && body.endsWith(u'0'); --i)
+            body.chop(1);
+        if (std::none_of(body.cbegin(), body.cend(), [](QChar c) { return c.isDigit(); })) {
+            const qsizetype at = body.indexOf(u'.');
+            body.insert(at < 0 ? body.size() : at, u'0');
         }
     }
     const qsizetype firstNonBlank = [&] {
@@ -146,7 +239,7 @@ QString formatOracleNumber(double value, const QString &format)
         body.insert(firstNonBlank, u'-');
     else
         body.prepend(u' ');
-    if (fm)
+    if (format.fill)
         body = body.trimmed();
     return body;
 }
@@ -155,76 +248,168 @@ namespace {
 
 struct DateToken {
     const char *name;
-    int width;
+    DateFormatElement::Kind kind;
 };
 
 // Date format elements, longest first so that YYYY wins over YY.
 const DateToken kDateTokens[] = {
-    {"YYYY", 4}, {"RRRR", 4}, {"HH24", 2}, {"HH12", 2}, {"MONTH", 0}, {"MON", 3}, {"YY", 2}, {"RR", 2},
-    {"MM", 2}, {"DD", 2}, {"HH", 2}, {"MI", 2}, {"SS", 2}, {"AM", 2}, {"PM", 2},
+    {"YYYY", DateFormatElement::Kind::Year},     {"RRRR", DateFormatElement::Kind::Year},
+    {"HH24", DateFormatElement::Kind::Hour24},   {"HH12", DateFormatElement::Kind::Hour12},
+    {"MONTH", DateFormatElement::Kind::MonthName}, {"MON", DateFormatElement::Kind::MonthAbbr},
+    {"YY", DateFormatElement::Kind::Year2},      {"RR", DateFormatElement::Kind::Year2},
+    {"MM", DateFormatElement::Kind::Month},      {"DD", DateFormatElement::Kind::Day},
+    {"HH", DateFormatElement::Kind::Hour12},     {"MI", DateFormatElement::Kind::Minute},
+    {"SS", DateFormatElement::Kind::Second},     {"AM", DateFormatElement::Kind::Meridian},
+    {"PM", DateFormatElement::Kind::Meridian},
 };
 
 const char *const kMonths[] = {"JANUARY", "FEBRUARY", "MARCH", "APRIL", "MAY", "JUNE", "JULY",
                                "AUGUST", "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
 
+// A view, not a copy of the rest of the format: long formats stay linear.
 const DateToken *dateTokenAt(const QString &upper, qsizetype i)
 {
+    const QStringView rest = QStringView(upper).mid(i);
     for (const DateToken &t : kDateTokens)
-        if (upper.mid(i).startsWith(QLatin1String(t.name)))
+        if (rest.startsWith(QLatin1String(t.name)))
             return &t;
     return nullptr;
 }
 
+bool isFormatPunctuation(QChar c)
+{
+    return c == u' ' || c == u'-' || c == u'/' || c == u',' || c == u'.' || c == u';' || c == u':';
+}
+
 } // namespace
 
-QString formatOracleDate(const QDateTime &value, const QString &format)
+bool parseDateFormat(const QString &format, std::vector<DateFormatElement> *result, QString *bad)
 {
     const QString upper = format.toUpper();
-    const QDate d = value.date();
-    const QTime t = value.time();
-    QString out;
+    std::vector<DateFormatElement> out;
+    bool fill = false;
+    const auto text = [&out](QStringView t) {
+        if (out.empty() || out.back().kind != DateFormatElement::Kind::Text)
+            out.emplace_back();
+        out.back().text += t;
+    };
     qsizetype i = 0;
-    while (i < upper.size()) {
-        if (upper[i] == u'"') {
+    while (i < format.size()) {
+        const QChar c = format[i];
+        if (c == u'"') {
             const qsizetype end = format.indexOf(u'"', i + 1);
-            out += format.mid(i + 1, (end < 0 ? format.size() : end) - i - 1);
-            i = end < 0 ? format.size() : end + 1;
+            if (end < 0) {
+                if (bad)
+                    *bad = format.mid(i);
+                return false;
+            }
+            text(QStringView(format).mid(i + 1, end - i - 1));
+            i = end + 1;
             continue;
         }
-        if (upper.mid(i).startsWith(QLatin1String("FM"))) {
+        if (isFormatPunctuation(c)) {
+            text(QStringView(format).mid(i, 1));
+            ++i;
+            continue;
+        }
+        if (QStringView(upper).mid(i).startsWith(QLatin1String("FM"))) {
+            fill = !fill;   // Oracle's FM switches fill mode on and off again
             i += 2;
             continue;
         }
         const DateToken *tok = dateTokenAt(upper, i);
         if (!tok) {
-            out += format[i++];
-            continue;
+            if (bad) {
+                qsizetype j = i + 1;
+                while (c.isLetter() && j < format.size() && format[j].isLetter())
+                    ++j;
+                *bad = format.mid(i, j - i);
+            }
+            return false;
         }
-        const QLatin1String name(tok->name);
-        const auto pad = [](int v, int w) { return QStringLiteral("%1").arg(v, w, 10, QLatin1Char('0')); };
-        if (name == QLatin1String("YYYY") || name == QLatin1String("RRRR"))
-            out += pad(d.year(), 4);
-        else if (name == QLatin1String("YY") || name == QLatin1String("RR"))
-            out += pad(d.year() % 100, 2);
-        else if (name == QLatin1String("MM"))
-            out += pad(d.month(), 2);
-        else if (name == QLatin1String("MONTH"))
-            out += QLatin1String(kMonths[d.month() - 1]);
-        else if (name == QLatin1String("MON"))
-            out += QLatin1String(kMonths[d.month() - 1]).left(3);
-        else if (name == QLatin1String("DD"))
-            out += pad(d.day(), 2);
-        else if (name == QLatin1String("HH24"))
-            out += pad(t.hour(), 2);
-        else if (name == QLatin1String("HH") || name == QLatin1String("HH12"))
-            out += pad(t.hour() % 12 == 0 ? 12 : t.hour() % 12, 2);
-        else if (name == QLatin1String("MI"))
-            out += pad(t.minute(), 2);
-        else if (name == QLatin1String("SS"))
-            out += pad(t.second(), 2);
-        else
-            out += t.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
-        i += name.size();
+        DateFormatElement e;
+        e.kind = tok->kind;
+        e.fill = fill;
+        // Names take their case from the first two letters, as Oracle's do.
+        if (format[i].isLower())
+            e.letters = DateFormatElement::Case::Lower;
+        else if (i + 1 < format.size() && format[i + 1].isLower())
+            e.letters = DateFormatElement::Case::Capital;
+        out.push_back(e);
+        i += qsizetype(std::strlen(tok->name));
+    }
+    *result = std::move(out);
+    return true;
+}
+
+QString formatOracleDate(const QDateTime &value, const QString &format)
+{
+    std::vector<DateFormatElement> elements;
+    return parseDateFormat(format, &elements) ? formatOracleDate(value, elements) : QString();
+}
+
+QString formatOracleDate(const QDateTime &value, const std::vector<DateFormatElement> &format)
+{
+    using Kind = DateFormatElement::Kind;
+    if (!value.date().isValid())
+        return {};
+    const QDate d = value.date();
+    const QTime t = value.time();
+    QString out;
+    const auto number = [&out](int v, int width, bool fill) {
+        out += fill ? QString::number(v) : QStringLiteral("%1").arg(v, width, 10, QLatin1Char('0'));
+    };
+    const auto name = [&out](QString text, DateFormatElement::Case letters) {
+        if (letters == DateFormatElement::Case::Lower)
+            text = text.toLower();
+        else if (letters == DateFormatElement::Case::Capital)
+            text = text.left(1) + text.mid(1).toLower();
+        out += text;
+    };
+    for (const DateFormatElement &e : format) {
+        switch (e.kind) {
+        case Kind::Text:
+            out += e.text;
+            break;
+        case Kind::Year:
+            number(d.year(), 4, e.fill);
+            break;
+        case Kind::Year2:
+            number(d.year() % 100, 2, e.fill);
+            break;
+        case Kind::Month:
+            number(d.month(), 2, e.fill);
+            break;
+        case Kind::MonthName: {
+            QString month = QLatin1String(kMonths[d.month() - 1]);
+            if (!e.fill)
+                month = month.leftJustified(9);   // as wide as the longest name
+            name(month, e.letters);
+            break;
+        }
+        case Kind::MonthAbbr:
+            name(QLatin1String(kMonths[d.month() - 1]).left(3), e.letters);
+            break;
+        case Kind::Day:
+            number(d.day(), 2, e.fill);
+            break;
+        case Kind::Hour24:
+            number(t.hour(), 2, e.fill);
+            break;
+        case Kind::Hour12:
+            number(t.hour() % 12 == 0 ? 12 : t.hour() % 12, 2, e.fill);
+            break;
+        case Kind::Minute:
+            number(t.minute(), 2, e.fill);
+            break;
+        case Kind::Second:
+            number(t.second(), 2, e.fill);
+            break;
+        case Kind::Meridian:
+            name(t.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM"),
+                 e.letters == DateFormatElement::Case::Lower ? e.letters : DateFormatElement::Case::Upper);
+            break;
+        }
     }
     return out;
 }
@@ -246,6 +431,10 @@ bool parseOracleDate(const QString &text, const QString &format, QDateTime *resu
         return true;
     };
     while (i < upper.size()) {
+        if (QStringView(upper).mid(i).startsWith(QLatin1String("FM"))) {
+            i += 2;
+            continue;
+        }
         const DateToken *tok = dateTokenAt(upper, i);
         if (!tok) {
             if (p < text.size() && !text[p].isDigit())
@@ -295,7 +484,47 @@ bool parseOracleDate(const QString &text, const QString &format, QDateTime *resu
     return true;
 }
 
+QString likeToGlob(const QString &pattern, QChar escape)
+{
+    QString out;
+    out.reserve(pattern.size() + 8);
+    const auto literal = [&out](QChar c) {
+        if (c == u'*' || c == u'?' || c == u'[')
+            out += u'[' + QString(c) + u']';
+        else
+            out += c;
+    };
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (!escape.isNull() && c == escape && i + 1 < pattern.size())
+            literal(pattern[++i]);
+        else if (c == u'%')
+            out += u'*';
+        else if (c == u'_')
+            out += u'?';
+        else
+            literal(c);
+    }
+    return out;
+}
+
 namespace {
+
+void resultError(sqlite3_context *ctx, const QString &message)
+{
+    const QByteArray utf8 = message.toUtf8();
+    sqlite3_result_error(ctx, utf8.constData(), int(utf8.size()));
+}
+
+// A day number in the dates' range, or false with the error set.
+bool checkedDays(sqlite3_context *ctx, sqlite3_value *v, double *days)
+{
+    *days = sqlite3_value_double(v);
+    if (isDayNumberInRange(*days))
+        return true;
+    resultError(ctx, dateOutOfRangeMessage());
+    return false;
+}
 
 // A date-time taken apart only for its fields: built in UTC so that no time zone is consulted
 // for every row a statement formats.
@@ -338,7 +567,10 @@ void oraTruncDate(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         sqlite3_result_null(ctx);
         return;
     }
-    QDate d = dateFromDays(sqlite3_value_double(argv[0]));
+    double days = 0;
+    if (!checkedDays(ctx, argv[0], &days))
+        return;
+    QDate d = dateFromDays(days);
     if (argc > 1) {
         const QString f = argText(argv[1]).toUpper();
         if (f == QLatin1String("MM") || f == QLatin1String("MON") || f == QLatin1String("MONTH"))
@@ -425,8 +657,17 @@ void oraToCharNum(sqlite3_context *ctx, int, sqlite3_value **argv)
         sqlite3_result_text(ctx, fast.data(), int(fast.size()), SQLITE_TRANSIENT);
         return;
     }
-    resultText(ctx, formatOracleNumber(value, argText(argv[1])));
+    const QString text = formatOracleNumber(value, argText(argv[1]));
+    if (text.isNull())
+        resultError(ctx, QStringLiteral("TO_CHAR format \"%1\" is not a valid number format").arg(argText(argv[1])));
+    else
+        resultText(ctx, text);
 }
+
+struct DateFormatCache {
+    std::vector<DateFormatElement> elements;
+    bool valid = false;
+};
 
 void oraToCharDate(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
@@ -438,18 +679,42 @@ void oraToCharDate(sqlite3_context *ctx, int, sqlite3_value **argv)
         resultText(ctx, argText(argv[0]));
         return;
     }
+    double days = 0;
+    if (!checkedDays(ctx, argv[0], &days))
+        return;
     // The session's date format, asked for on every row of a report: formatted directly.
     const char *format = reinterpret_cast<const char *>(sqlite3_value_text(argv[1]));
     if (format && (std::strcmp(format, "DD/MM/YYYY") == 0 || std::strcmp(format, "DD/MM/RRRR") == 0)) {
-        const QDate d = dateFromDays(sqlite3_value_double(argv[0]));
-        if (d.isValid() && d.year() > 0 && d.year() < 10000) {
-            char buffer[16];
-            const int n = std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d", d.day(), d.month(), d.year());
-            sqlite3_result_text(ctx, buffer, n, SQLITE_TRANSIENT);
-            return;
-        }
+        const QDate d = dateFromDays(days);
+        char buffer[16];
+        const int n = std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d", d.day(), d.month(), d.year());
+        sqlite3_result_text(ctx, buffer, n, SQLITE_TRANSIENT);
+        return;
     }
-    resultText(ctx, formatOracleDate(naiveFromDays(sqlite3_value_double(argv[0])), argText(argv[1])));
+    // Other formats are taken apart once per statement, not once per row.
+    auto *cache = static_cast<DateFormatCache *>(sqlite3_get_auxdata(ctx, 1));
+    std::unique_ptr<DateFormatCache> fresh;
+    if (!cache) {
+        fresh = std::make_unique<DateFormatCache>();
+        fresh->valid = parseDateFormat(argText(argv[1]), &fresh->elements);
+        cache = fresh.get();
+    }
+    if (cache->valid)
+        resultText(ctx, formatOracleDate(naiveFromDays(days), cache->elements));
+    else
+        resultError(ctx, QStringLiteral("TO_CHAR format \"%1\" is not a valid date format").arg(argText(argv[1])));
+    // Last: SQLite may free the cache within this call.
+    if (fresh)
+        sqlite3_set_auxdata(ctx, 1, fresh.release(), [](void *p) { delete static_cast<DateFormatCache *>(p); });
+}
+
+// Date arithmetic on day numbers: a result outside the dates' range is an error, as in Oracle.
+void oraDate(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    double days = 0;
+    if (isNumeric(argv[0]) && !checkedDays(ctx, argv[0], &days))
+        return;
+    sqlite3_result_value(ctx, argv[0]);
 }
 
 void oraToDate(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -459,7 +724,7 @@ void oraToDate(sqlite3_context *ctx, int, sqlite3_value **argv)
         return;
     }
     if (isNumeric(argv[0])) {
-        sqlite3_result_value(ctx, argv[0]);
+        oraDate(ctx, 1, argv);
         return;
     }
     QDateTime dt;
@@ -496,26 +761,8 @@ void oraLikeGlob(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         sqlite3_result_null(ctx);
         return;
     }
-    const QString pattern = valueText(argv[0]);
     const QString escapeText = argc > 1 ? argText(argv[1]) : QString();
-    const QChar escape = escapeText.isEmpty() ? QChar() : escapeText[0];
-    QString out;
-    for (qsizetype i = 0; i < pattern.size(); ++i) {
-        const QChar c = pattern[i];
-        if (!escape.isNull() && c == escape && i + 1 < pattern.size()) {
-            const QChar next = pattern[++i];
-            out += (next == u'*' || next == u'?' || next == u'[') ? u'[' + QString(next) + u']' : QString(next);
-        } else if (c == u'%') {
-            out += u'*';
-        } else if (c == u'_') {
-            out += u'?';
-        } else if (c == u'*' || c == u'?' || c == u'[') {
-            out += u'[' + QString(c) + u']';
-        } else {
-            out += c;
-        }
-    }
-    resultText(ctx, out);
+    resultText(ctx, likeToGlob(valueText(argv[0]), escapeText.isEmpty() ? QChar() : escapeText[0]));
 }
 
 using Fn = void (*)(sqlite3_context *, int, sqlite3_value **);
@@ -537,6 +784,7 @@ const Function kFunctions[] = {
     {"ORA_TO_CHAR_NUM", 2, oraToCharNum, true},
     {"ORA_TO_CHAR_DATE", 2, oraToCharDate, true},
     {"ORA_TO_DATE", 2, oraToDate, true},
+    {"ORA_DATE", 1, oraDate, true},
     {"ORA_UPPER", 1, oraUpper, true},
     {"ORA_LOWER", 1, oraLower, true},
     {"ORA_LIKE_GLOB", 1, oraLikeGlob, true},

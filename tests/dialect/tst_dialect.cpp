@@ -9,6 +9,7 @@
 #include "support/R206DataQuery.h"
 
 #include <QTest>
+#include <QThread>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -211,6 +212,36 @@ QStringList rowsOf(Query &q)
     return rows;
 }
 
+// Translates on a thread with a 1 MB stack, as small as a secondary thread's can be (sanitizer
+// builds use far bigger frames than release builds). The error's text, or none.
+QString translateOnSmallStack(const QString &sql, Dialect dialect, QStringList *statements = nullptr)
+{
+    QString error;
+    bool failed = false;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        try {
+            const StatementInfo info = translateOracle(sql, dialect);
+            if (statements)
+                *statements = info.statements;
+        } catch (const DbError &e) {
+            error = e.message();
+            failed = true;
+        }
+    }));
+    thread->setStackSize(1u << 20);
+    thread->start();
+    thread->wait();
+    return failed && error.isEmpty() ? QStringLiteral("(no message)") : error;
+}
+
+QString repeated(const char *text, int count, const char *separator = "")
+{
+    QStringList parts;
+    for (int i = 0; i < count; ++i)
+        parts << QLatin1String(text);
+    return parts.join(QLatin1String(separator));
+}
+
 const char *const kR206Shaped =
     "SELECT /*PGR#8562*/  V.EMPRESA,\r\n"
     "       V.PRODUTO,\r\n"
@@ -318,18 +349,87 @@ private slots:
                                      << "Outer join (+) outside the conditions of a WHERE clause cannot be translated";
         QTest::newRow("unparsable") << "select a.id from ta a, tb b where b.a_id(+) = a.id connect by prior a.id = b.id"
                                     << "Outer join (+) in a statement that cannot be translated (CONNECT BY)";
+
+        // TO_CHAR formats: what the translation cannot reproduce exactly on both backends.
+        QTest::newRow("to_char sign element") << "select to_char(-1234.5, 'S9999') x from dual"
+                                              << "TO_CHAR format \"S9999\" cannot be translated: \"S\" is not supported";
+        QTest::newRow("to_char currency element") << "select to_char(5, '$999') x from dual"
+                                                   << "TO_CHAR format \"$999\" cannot be translated: \"$\" is not supported";
+        QTest::newRow("to_char two decimal points") << "select to_char(5, '9.9.9') x from dual"
+                                                    << "TO_CHAR format \"9.9.9\" cannot be translated: \"9\" is not supported";
+        QTest::newRow("to_char day name") << "select to_char(sysdate, 'DAY DD') x from dual"
+                                          << "TO_CHAR format \"DAY DD\" cannot be translated: \"DAY\" is not supported";
+        QTest::newRow("to_char unterminated text") << "select to_char(sysdate, 'DD \"de') x from dual"
+                                                   << "TO_CHAR format \"DD \"de\" cannot be translated: \"\"de\" is not supported";
+        QTest::newRow("to_char month of a number") << "select to_char(1e18, 'MONTH') x from dual"
+                                                   << "TO_CHAR of a number with the date format \"MONTH\" cannot be translated";
+        QTest::newRow("to_char date format of a negative number") << "select to_char(-5, 'YYYY') x from dual"
+                                                                  << "TO_CHAR of a number with the date format \"YYYY\" cannot be translated";
+        QTest::newRow("to_char date format of a text") << "select to_char('15/12/2026', 'YYYY') x from dual"
+                                                       << "TO_CHAR of a text with the date format \"YYYY\" cannot be translated";
+        QTest::newRow("to_char number format of a date") << "select to_char(sysdate, '999') x from dual"
+                                                         << "TO_CHAR of a date with the number format \"999\" cannot be translated";
+        QTest::newRow("to_char format not a literal") << "select to_char(1, :formato) x from dual"
+                                                      << "TO_CHAR needs a literal format";
+
+        // Names Oracle itself rejects.
+        QTest::newRow("empty quoted alias") << "select e.nome \"\" from velto_fis.empresa e"
+                                            << "Zero-length quoted identifier \"\" is not allowed";
+        QTest::newRow("empty quoted column") << "select 1 x from velto_fis.empresa where \"\" like '%a%'"
+                                             << "Zero-length quoted identifier \"\" is not allowed";
+        QTest::newRow("NUL character") << QStringLiteral("select 'a") + QChar(0) + QStringLiteral("b' x from dual")
+                                       << "Statement contains a NUL character";
+
+        // Nesting beyond what the translation's recursion may take, in every shape that recurses.
+        const QString tooDeep = QStringLiteral("Statement too deeply nested to translate: more than 200 levels of "
+                                               "expressions and subqueries");
+        QTest::newRow("7000 nested parentheses")
+            << "select " + repeated("(", 7000) + "1" + repeated(")", 7000) + " x from dual" << tooDeep;
+        QTest::newRow("20 KB chain of additions") << "select 1" + repeated("+1", 10000) + " x from dual" << tooDeep;
+        QTest::newRow("20000 ORs") << "select 1 x from dual where " + repeated("1 = 1", 20000, " or ") << tooDeep;
+        QTest::newRow("100000 NOTs") << "select 1 x from dual where " + repeated("not ", 100000) + "1 = 1" << tooDeep;
+        QTest::newRow("100000 minus signs") << "select " + repeated("- ", 100000) + "1 x from dual" << tooDeep;
+        QTest::newRow("nested function calls")
+            << "select " + repeated("nvl(", 5000) + "1" + repeated(", 2)", 5000) + " x from dual" << tooDeep;
+        QTest::newRow("nested subqueries")
+            << "select " + repeated("(select ", 3000) + "1" + repeated(" from dual)", 3000) + " x from dual" << tooDeep;
+        QTest::newRow("nested derived tables")
+            << "select * from " + repeated("(select * from ", 3000) + "dual" + repeated(")", 3000) << tooDeep;
+        QTest::newRow("chains inside parentheses")
+            << "select " + repeated("(1+1+1+1+1+1+1+1+1+1+", 100) + "1" + repeated(")", 100) + " x from dual" << tooDeep;
     }
     void untranslatable()
     {
         QFETCH(QString, sql);
         QFETCH(QString, message);
+        for (Dialect d : {Dialect::SQLite, Dialect::PostgreSQL})
+            QCOMPARE(translateOnSmallStack(sql, d), message);
+    }
+
+    // Statements nested almost as deep as the translation takes still translate, on a small stack.
+    void deepButTranslated_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("report query") << QString::fromUtf8(kR206DataQuery);
+        QTest::newRow("195 nested parentheses")
+            << "select " + repeated("(", 195) + "1" + repeated(")", 195) + " x from dual";
+        QTest::newRow("195 additions") << "select 1" + repeated("+1", 195) + " x from dual";
+        QTest::newRow("195 ORs") << "select 1 x from dual where " + repeated("1 = 1", 195, " or ");
+        QTest::newRow("195 NOTs") << "select 1 x from dual where " + repeated("not ", 195) + "1 = 1";
+        QTest::newRow("195 nested calls") << "select " + repeated("nvl(", 195) + "1" + repeated(", 2)", 195) + " x from dual";
+        QTest::newRow("97 nested subqueries")
+            << "select " + repeated("(select ", 97) + "1" + repeated(" from dual)", 97) + " x from dual";
+        QTest::newRow("97 nested derived tables")
+            << "select * from " + repeated("(select * from ", 97) + "velto_ven.ta" + repeated(")", 97);
+    }
+    void deepButTranslated()
+    {
+        QFETCH(QString, sql);
         for (Dialect d : {Dialect::SQLite, Dialect::PostgreSQL}) {
-            try {
-                translateOracle(sql, d);
-                QFAIL("translated");
-            } catch (const DbError &e) {
-                QCOMPARE(e.message(), message);
-            }
+            QStringList statements;
+            QCOMPARE(translateOnSmallStack(sql, d, &statements), QString());
+            QCOMPARE(statements.size(), 1);
+            QVERIFY(statements[0].startsWith(QLatin1String("SELECT ")));
         }
     }
 
@@ -434,6 +534,35 @@ private slots:
              {"SELECT * FROM (", regiaoLookup, ")", "/* Clausula WHERE */", "WHERE \"Data\" = '14/12/2026'",
               "/* Clausula ORDER BY */", "ORDER BY \"Romaneio\" DESC"},
              {QString::fromUtf8("501|14/12/2026|Norte")}, {}, {}},
+            {"division is exact",
+             {"select 7/2 a, count(*)/2 b, -7/2 c, 2*3/4 d from velto_ven.ta"}, {"3.5|1.5|-3.5|1.5"}, {}, {}},
+            {"quoted aliases keep their case",
+             {"select e.nome_fantasia \"nome\", e.codigo_empresa \"Codigo\", e.sif sif, e.razao_social \"RAZAO\"",
+              "from velto_fis.empresa e where e.codigo_empresa = 1"},
+             {"FSUL|1|123|Frigo Sul"}, {}, {"nome", "Codigo", "SIF", "RAZAO"}},
+            {"quoted lower-case alias through a star",
+             {"select * from (select e.nome_fantasia \"nome\", e.sif from velto_fis.empresa e where e.codigo_empresa = 1) v",
+              "where v.\"nome\" = 'FSUL'"},
+             {"FSUL|123"}, {}, {"nome", "SIF"}},
+            {"like takes a backslash as itself",
+             {"select 1 x from dual where 'a\\b' like 'a\\b' and 'ab' not like 'a\\b' and 'a\\' like 'a\\'",
+              " and 'a\\%' like 'a\\%'"},
+             {"1"}, {}, {}},
+            {"like with an explicit escape",
+             {"select 1 x from dual where 'a_b' like 'a\\_b' escape '\\' and 'axb' not like 'a\\_b' escape '\\'",
+              " and 'a%' like 'a#%' escape '#'"},
+             {"1"}, {}, {}},
+            {"number formats, fill mode, rounding and overflow",
+             {"select to_char(1234.5, 'FM9G999D99') a, to_char(5, 'FM999.99') b, to_char(0, 'FM9.99') c,",
+              "  to_char(123, '09') d, to_char(12345, 'FM999') e, to_char(2.345, '9.99') f, to_char(-0.5, '9.99') g,",
+              "  to_char(999.96, '999.9') h, to_char(5.5, '.99') i, to_char(0, '99') j from dual"},
+             {"1,234.5|5.|0.|###|####| 2.35| -.50|######|####|  0"}, {}, {}},
+            {"date formats, fill mode and names",
+             {"select to_char(l.data_producao, 'FMDD/MM/YYYY') a, to_char(l.data_producao, 'Month') b,",
+              "  to_char(l.data_producao, 'fmMonth') c, to_char(l.data_producao, 'mon') d,",
+              "  to_char(l.data_producao, 'DD \"de\" MON YYYY') e, to_char(l.data_etiqueta, 'HH12:MI am') f,",
+              "  to_char(l.data_etiqueta, 'fmdd/fmmm/yy') g from velto_pcp.lote l where l.id_lote = 102"},
+             {"5/12/2026|December |December|dec|05 de DEC 2026|12:00 am|14/12/26"}, {}, {}},
             {"traceability report shape",
              QString::fromLatin1(kR206Shaped).split(QStringLiteral("\r\n")),
              {"(1) Frigo Sul|Alcatra||1||6|SEM|||",
@@ -496,6 +625,13 @@ private slots:
         QTest::newRow("negative groups") << -1234.0 << "99,999" << " -1,234";
         QTest::newRow("leading zeros") << 12.0 << "000000" << " 000012";
         QTest::newRow("fill mode") << 5.0 << "FM999" << "5";
+        QTest::newRow("fill mode drops zeros of 9s") << 5.0 << "FM999.99" << "5.";
+        QTest::newRow("fill mode keeps zeros of 0s") << 5.0 << "FM999.00" << "5.00";
+        QTest::newRow("fill mode zero") << 0.0 << "FM9.99" << "0.";
+        QTest::newRow("fill mode too wide") << 12345.0 << "FM999" << "####";
+        QTest::newRow("decimal rounding") << 2.345 << "9.99" << " 2.35";
+        QTest::newRow("rounding up makes it too wide") << 999.96 << "999.9" << "######";
+        QTest::newRow("G and D") << 1234.5 << "9G999D99" << " 1,234.50";
     }
     void numberFormat()
     {
@@ -545,6 +681,11 @@ private slots:
         QTest::newRow("time") << t << "DD/MM/YY HH24:MI:SS" << "05/12/26 13:30:07";
         QTest::newRow("twelve hours") << t << "HH:MI AM" << "01:30 PM";
         QTest::newRow("month name and quoted text") << t << "DD \"de\" MON YYYY" << "05 de DEC 2026";
+        const QDateTime march(QDate(2026, 3, 5), QTime(9, 5, 7));
+        QTest::newRow("fill mode until the next FM") << march << "FMDD/MM/YYYY FMHH24:MI" << "5/3/2026 09:05";
+        QTest::newRow("month name padded") << t << "Month YYYY" << "December  2026";
+        QTest::newRow("month name in fill mode") << t << "fmmonth yyyy" << "december 2026";
+        QTest::newRow("invalid element") << t << "DD/MM/YYYY Q" << QString();
     }
     void dateFormat()
     {
@@ -552,10 +693,52 @@ private slots:
         QFETCH(QString, format);
         QFETCH(QString, expected);
         QCOMPARE(formatOracleDate(value, format), expected);
-        if (!format.contains(u'"') && !format.contains(QLatin1String("MON")) && format.contains(QLatin1String("YY"))) {
+        QCOMPARE(formatOracleDate(value, format).isNull(), expected.isNull());
+        if (!expected.isNull() && !format.contains(u'"') && !format.contains(QLatin1String("MON"), Qt::CaseInsensitive)
+            && format.contains(QLatin1String("YY"), Qt::CaseInsensitive)) {
             QDateTime back;
             QVERIFY(parseOracleDate(expected, format, &back));
             QCOMPARE(formatOracleDate(back, format), expected);
+        }
+    }
+
+    // A date past what dates hold is an error on both backends, never a crash or an empty cell.
+    void outOfRangeDate_data()
+    {
+        QTest::addColumn<Dialect>("dialect");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<double>("value");
+        for (Dialect d : {Dialect::SQLite, Dialect::PostgreSQL}) {
+            const char *backend = d == Dialect::SQLite ? "sqlite" : "postgres";
+            QTest::addRow("%s: month of a huge parameter", backend) << d << "select to_char(:v, 'MON') x from dual" << 9e18;
+            QTest::addRow("%s: month name of a huge negative parameter", backend)
+                << d << "select to_char(:v, 'MONTH') x from dual" << -9e18;
+            QTest::addRow("%s: sysdate plus 1e12 days", backend) << d << "select sysdate + 1e12 x from dual" << 0.0;
+            QTest::addRow("%s: sysdate minus a parameter of days", backend) << d << "select sysdate - :v x from dual" << 1e12;
+            QTest::addRow("%s: formatted", backend)
+                << d << "select to_char(sysdate + :v, 'DD/MM/YYYY') x from dual" << 1e12;
+            QTest::addRow("%s: truncated", backend) << d << "select trunc(sysdate + :v, 'MM') x from dual" << 1e12;
+        }
+    }
+    void outOfRangeDate()
+    {
+        VELTO_FETCH_DIALECT(dialect);
+        QFETCH(QString, sql);
+        QFETCH(double, value);
+        attach(dialect);
+        Query q;
+        q.setSql({sql});
+        for (int i = 0; i < q.paramCount(); ++i)
+            q.param(i).setAsFloat(value);
+        try {
+            q.open();
+            QFAIL(qPrintable(QStringLiteral("no error: ") + rowsOf(q).join(u'\n')));
+        } catch (const DbError &e) {
+            if (dialect == Dialect::SQLite)
+                QCOMPARE(e.message(), dateOutOfRangeMessage());
+            else
+                QVERIFY2(e.message().contains(QLatin1String("out of range")) || e.message().contains(QLatin1String("cannot cast")),
+                         qPrintable(e.message()));
         }
     }
 

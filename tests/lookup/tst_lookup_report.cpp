@@ -8,6 +8,7 @@
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QSortFilterProxyModel>
 #include <QTableView>
@@ -50,6 +51,7 @@ private slots:
             QStringLiteral("select sel \"SEL\", codigo \"Codigo\", nome \"Nome\", ativo \"ATIVO\" from romaneio order by codigo");
         form.parametrosPesquisa.utilizaMultiplasSelecao = true;
         form.parametrosPesquisa.ResultField = 1;
+        const QString callersStatement = form.parametrosPesquisa.Sql;
         ModalRun run;
         QStringList sent;
         int rows = -1;
@@ -87,14 +89,94 @@ private slots:
         QCOMPARE(rows, 9);   // only active rows at show
         QCOMPARE(search, (QStringList{"Codigo", "Nome"}));
         QVERIFY(layout);
-        QCOMPARE(sent, (QStringList{"SELECT T.*  FROM (", form.parametrosPesquisa.Sql.isEmpty() ? sent.value(1) : QString(),
-                                    ") T ", "/* Clausula WHERE */", "WHERE Upper(\"Nome\") LIKE '%%' ",
+        QCOMPARE(sent, (QStringList{"SELECT T.*  FROM (", callersStatement, ") T ", "/* Clausula WHERE */", "WHERE Upper(\"Nome\") LIKE '%%' ",
                                     "/* Clausula ORDER BY */", " AND ATIVO = 1 "}));
         QVERIFY(form.parametrosPesquisa.Sql.isEmpty());   // back to the defaults
         QCOMPARE(form.parametrosPesquisa.DefaultOperator, 3);
         // The marks never reached the database.
         QCOMPARE(fixture->host->column("select count(*) from romaneio where sel <> 0"), QStringList{"0"});
         QVERIFY(messages.isEmpty());
+    }
+
+    // The buttons mark the query's rows also while the grid is sorted by its check boxes,
+    // where every mark moves the row it changed.
+    void marksWhileSortedByCheckBoxes_data()
+    {
+        QTest::addColumn<Dialect>("dialect");
+        QTest::addColumn<bool>("bothStates");
+        QTest::addColumn<QList<int>>("markedFirst");   // codes marked by their check boxes
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList active{"101", "102", "104", "105", "106", "107", "109", "110", "111"};
+        const QStringList all{"101", "102", "103", "104", "105", "106", "107", "108", "109", "110", "111"};
+        const QList<int> allCodes{101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111};
+        for (Dialect d : {Dialect::SQLite, Dialect::PostgreSQL}) {
+            const QByteArray p = d == Dialect::SQLite ? "sqlite-" : "postgres-";
+            QTest::newRow(p + "select-all-of-eleven") << d << true << QList<int>{} << "b_SelecionarTodos" << all;
+            QTest::newRow(p + "invert-none-of-nine") << d << false << QList<int>{} << "b_InverterSelecao" << active;
+            QTest::newRow(p + "invert-two-of-nine")
+                << d << false << QList<int>{102, 109} << "b_InverterSelecao"
+                << QStringList{"101", "104", "105", "106", "107", "110", "111"};
+            QTest::newRow(p + "clear-all-of-eleven") << d << true << allCodes << "b_DesmarcarTodos" << QStringList{};
+        }
+    }
+    void marksWhileSortedByCheckBoxes()
+    {
+        QFETCH(Dialect, dialect);
+        QFETCH(bool, bothStates);
+        QFETCH(QList<int>, markedFirst);
+        QFETCH(QString, button);
+        QFETCH(QStringList, expected);
+        if (dialect == Dialect::PostgreSQL && !test::postgresAvailable())
+            QSKIP("no PostgreSQL server (VELTO_PG_CONNINFO)");
+        fixture = std::make_unique<Fixture>(dialect);
+        TF_PesquisaGlobal5Report form;
+        form.parametrosPesquisa.Sql =
+            QStringLiteral("select sel \"SEL\", codigo \"Codigo\", nome \"Nome\", ativo \"ATIVO\" from romaneio order by codigo");
+        form.parametrosPesquisa.utilizaMultiplasSelecao = true;
+        ModalRun run;
+        scriptModal(run, [&](QDialog *) {
+            if (bothStates)
+                form.chkInativos->click();
+            auto *model = form.gridModel();
+            for (int row = 0; row < model->rowCount(); ++row) {
+                if (markedFirst.contains(model->index(row, 1).data(Qt::EditRole).toInt()))
+                    QVERIFY(model->setData(model->index(row, 0), Qt::Checked, Qt::CheckStateRole));
+            }
+            clickTitle(form.cxGrid1, form.cxGrid1->horizontalHeader(), 0);
+            QCOMPARE(form.gridSort()->sortColumn(), 0);
+            form.findChild<QToolButton *>(button)->click();
+            form.B_OK->click();
+        });
+        const std::optional<QStringList> result = form.Open();
+        QVERIFY(!run.leftOpen);
+        QVERIFY(result.has_value());
+        QCOMPARE(*result, expected);
+        QVERIFY(messages.isEmpty());
+    }
+
+    // A search shows the rows in the query's order, and the titles say so.
+    void searchClearsTheSortArrow()
+    {
+        fixture = std::make_unique<Fixture>(Dialect::SQLite);
+        TF_PesquisaGlobal5Report form;
+        form.parametrosPesquisa.Sql = QStringLiteral("select codigo \"Codigo\", nome \"Nome\" from romaneio");
+        ModalRun run;
+        bool sortedByTitle = false;
+        scriptModal(run, [&](QDialog *) {
+            QHeaderView *header = form.cxGrid1->horizontalHeader();
+            clickTitle(form.cxGrid1, header, 2);
+            sortedByTitle = form.gridSort()->sortColumn() == 2 && header->isSortIndicatorShown()
+                && header->sortIndicatorSection() == 2;
+            form.Word_Search->setFocus();
+            QTest::keyClick(form.Word_Search, Qt::Key_Return);
+            QCOMPARE(form.gridSort()->sortColumn(), -1);
+            QVERIFY(!header->isSortIndicatorShown());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        });
+        QVERIFY(!form.Open().has_value());
+        QVERIFY(sortedByTitle);
+        QVERIFY(!run.leftOpen);
     }
 
     void neitherStateChecked_data() { test::addBackendRows(); }

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
@@ -31,6 +32,8 @@ public:
         edNome->setGeometry(100, 45, 120, 22);
         DBGrid1 = new widgets::TDBGrid(this);
         DBGrid1->setGeometry(10, 75, 380, 120);
+        list = new QListWidget(this);
+        list->setGeometry(10, 200, 380, 20);
         connect(DBGrid1, &widgets::TDBGrid::titleClick, this, [this](int column) {
             frame::Application::instance().guard(this, [&] { CliqueTitulo(DBGrid1, column); });
         });
@@ -38,6 +41,7 @@ public:
     widgets::TNumEdit *edCodigo;
     QLineEdit *edNome;
     widgets::TDBGrid *DBGrid1;
+    QListWidget *list;
 };
 
 void clickTitle(widgets::TDBGrid *grid, int column)
@@ -155,6 +159,10 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(form.DBGrid1->selectedIndex(), 0);
         QCOMPARE(QApplication::focusWidget(), form.DBGrid1);
+        // Any other list or grid keeps Enter.
+        form.list->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), form.list);
 
         form.edCodigo->setFocus();
         QTest::mouseClick(form.B_Localiza, Qt::LeftButton);

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QTest>
@@ -41,6 +42,8 @@ public:
         memo->setGeometry(107, 110, 166, 40);
         grid = new widgets::TDBGrid(this);
         grid->setGeometry(290, 50, 180, 100);
+        list = new QListWidget(this);
+        list->setGeometry(290, 155, 180, 20);
         if (oneHandlerForBoth)
             setOnClick(B_Visualiza, [this](QObject *sender) { B_ImprimeClick(sender); });
     }
@@ -70,6 +73,7 @@ public:
     QLineEdit *EdtCertificado;
     QPlainTextEdit *memo;
     widgets::TDBGrid *grid;
+    QListWidget *list;
     QStringList calls;
     std::function<void()> during;
     QWidget *focusAtRun = nullptr;
@@ -282,6 +286,11 @@ private slots:
         QCOMPARE(form.grid->selectedIndex(), 0);
         QCOMPARE(form.grid->currentIndex().row(), 1);
         QCOMPARE(QApplication::focusWidget(), form.grid);
+
+        // Any other list or grid is a field like the rest: the focus moves on.
+        form.list->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(QApplication::focusWidget() != form.list);
     }
 
     void printerSetupAndHooks()

@@ -1,13 +1,17 @@
 // The query grid: lazy paging, display formats, read-only cells, titles, row indicator and
 // the current row kept in step with the query.
 #include "db/Database.h"
+#include "db/DbError.h"
 #include "db/Query.h"
+#include "frame/Application.h"
 #include "widgets/DBGrid.h"
 #include "widgets/QueryModel.h"
 #include "support/TestBackends.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -115,6 +119,60 @@ private slots:
 
         grid.setSelectedIndex(2);
         QCOMPARE(grid.currentIndex(), grid.queryModel()->index(3, 2));
+    }
+
+    // Giving the grid the model it already shows changes nothing.
+    void sameModelAgainKeepsIt()
+    {
+        db::Query query;
+        query.setSql({"select codigo, nome from item where codigo <= 20 order by codigo"});
+        widgets::TDBGrid grid;
+        grid.setDataSet(&query);
+        query.open();
+        QPointer<widgets::QueryModel> model = grid.queryModel();
+        QPointer<QItemSelectionModel> selection = grid.selectionModel();
+        grid.setQueryModel(grid.queryModel());
+        QVERIFY(model);
+        QVERIFY(selection);
+        QCOMPARE(grid.queryModel(), model.data());
+        QCOMPARE(grid.model(), model.data());
+        QCOMPARE(grid.selectionModel(), selection.data());
+        query.moveTo(4);
+        QCOMPARE(grid.currentIndex().row(), 4);
+    }
+
+    // A page that fails to arrive reaches the error handler once the view's fetch has
+    // returned: the handler may run a dialog with its own modal loop.
+    void fetchFailureReportedAfterTheFetch()
+    {
+        QStringList errors;
+        bool dbErrorType = false;
+        frame::Application::instance().setExceptionHandler([&](QObject *, const std::exception &e) {
+            const auto *dbError = dynamic_cast<const db::DbError *>(&e);
+            dbErrorType = dbError != nullptr;
+            errors << (dbError ? dbError->message() : QString::fromUtf8(e.what()));
+        });
+        const auto restore = qScopeGuard([] { frame::Application::instance().setExceptionHandler({}); });
+        db::Query query;
+        // Code 150 overflows when its row is stepped to, after the first page has arrived.
+        query.setSql({"select codigo, abs(case when codigo < 150 then codigo else -9223372036854775807 - 1 end)"
+                      " from item"});
+        widgets::QueryModel model(&query);
+        model.setPageSize(100);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        query.open();
+        model.fetchMore({});
+        QCOMPARE(model.rowCount(), 100);
+        model.fetchMore({});
+        QVERIFY2(errors.isEmpty(), "the error handler ran inside fetchMore");
+        QTRY_COMPARE(errors, QStringList{"integer overflow"});
+        QVERIFY(dbErrorType);
+        // The rows read before the failure still come; the failure is not reported again.
+        model.fetchMore({});
+        QCOMPARE(model.rowCount(), 149);
+        QVERIFY(!model.canFetchMore({}));
+        QCoreApplication::processEvents();
+        QCOMPARE(errors.size(), 1);
     }
 };
 
