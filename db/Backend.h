@@ -28,7 +28,7 @@ public:
     virtual QString columnName(int column) const = 0;
     virtual FieldType columnType(int column) const = 0;
     // Make row `row` (0-based) available; false when the result has fewer rows. A cursor may
-    // stream: reading rows in order costs nothing extra, going back makes it keep its rows.
+    // stream, but keeps every row it has read: going back shows the rows it showed before.
     virtual bool fetchTo(qsizetype row) = 0;
     virtual qsizetype fetchedCount() const = 0;
     virtual bool allFetched() const = 0;
@@ -60,6 +60,12 @@ public:
     virtual qint64 exec(const QString &sql, const QVector<BoundValue> &params) = 0;
     // Placeholder for the n-th distinct parameter (1-based): "?n" or "$n".
     virtual QString placeholder(int n) const = 0;
+    // The statements of one block take effect together or not at all: begin before the
+    // first, commit after the last, rollback when one fails. Works whether or not the host's
+    // connection is in a transaction of its own, which it leaves open either way.
+    virtual void beginAtomic() = 0;
+    virtual void commitAtomic() = 0;
+    virtual void rollbackAtomic() noexcept = 0;
 };
 
 } // namespace velto::db

@@ -23,6 +23,11 @@ std::function<void(void *)> &sqliteOpenHook()
     static std::function<void(void *)> hook;
     return hook;
 }
+WaitHandler &waitHandlerStore()
+{
+    static WaitHandler handler;
+    return handler;
+}
 } // namespace
 
 Database::Database(const QString &alias, QObject *parent) : QObject(parent), m_alias(alias)
@@ -115,12 +120,22 @@ void Database::open()
     if (server.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive)) {
         m_connection = SqliteConnection::open(server.mid(7), sqliteOpenHook());
     } else {
+        bool ok = false;
+        int timeout = paramValue(QStringLiteral("CONNECT TIMEOUT")).trimmed().toInt(&ok);
+        if (!ok || timeout <= 0)
+            timeout = 10;   // a server that does not answer must not hang the ERP
         m_connection = PgConnection::open(server, paramValue(QStringLiteral("USER NAME")),
-                                          paramValue(QStringLiteral("PASSWORD")));
+                                          paramValue(QStringLiteral("PASSWORD")), timeout);
     }
-    // A failing connect hook ends the operation that connected; the connection stays open.
-    if (afterConnect)
+    if (!afterConnect)
+        return;
+    // Fail closed: a session whose role or settings could not be set up runs nothing.
+    try {
         afterConnect(*this);
+    } catch (...) {
+        close();
+        throw;
+    }
 }
 
 void Database::close()
@@ -143,6 +158,16 @@ Dialect Database::dialect() const
     if (!m_connection)
         throw DbError(QStringLiteral("Database %1 is not connected").arg(m_alias));
     return m_connection->dialect();
+}
+
+void Database::setWaitHandler(WaitHandler handler)
+{
+    waitHandlerStore() = std::move(handler);
+}
+
+const WaitHandler &Database::waitHandler()
+{
+    return waitHandlerStore();
 }
 
 void Database::setSqliteOpenHook(std::function<void(void *)> hook)

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -16,10 +17,21 @@ namespace velto::db {
 class Connection;
 class Query;
 
+// What a wait handler tells a statement that is still running.
+enum class WaitAction { Continue, Cancel };
+// Lets the user follow (and cancel) a statement the server is slow with.
+struct WaitHandler {
+    // Called about every 100 ms while a PostgreSQL statement runs, with the time waited so far.
+    std::function<WaitAction(std::chrono::milliseconds waited)> waiting;
+    // Called once when a statement for which `waiting` was called has ended, however it ended.
+    std::function<void()> ended;
+};
+
 // The connection component that queries reach by alias. It either runs on a connection that
 // a host handed over (adoptHandle: never owned, never closed here) or opens one of its own
 // from its parameter list (open: SERVER NAME "sqlite:PATH" or a PostgreSQL conninfo,
-// USER NAME, PASSWORD), after which afterConnect runs.
+// USER NAME, PASSWORD, CONNECT TIMEOUT in seconds, 10 when absent), after which afterConnect
+// runs.
 class Database : public QObject
 {
     Q_OBJECT
@@ -53,8 +65,17 @@ public:
     void closeDatasets();
     Dialect dialect() const;
 
-    // Runs each time this component opens a connection of its own.
+    // Runs each time this component opens a connection of its own. When it throws, the
+    // connection is closed again and open() throws: no query runs on a session whose set-up
+    // (role, language, company) failed.
     std::function<void(Database &)> afterConnect;
+
+    // While a PostgreSQL statement runs, the handler's `waiting` is called about every 100 ms;
+    // when it returns Cancel (or throws), the server is asked to cancel the statement and the
+    // statement ends in DbError (or that exception). Process-wide; none (the default) waits
+    // without limit.
+    static void setWaitHandler(WaitHandler handler);
+    static const WaitHandler &waitHandler();
 
     // Called with every SQLite connection the layer opens by itself, before afterConnect,
     // so that a deployment (or a test) can register its routines on it.

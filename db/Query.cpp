@@ -158,7 +158,7 @@ Database &Query::database() const
 
 namespace {
 
-QVector<BoundValue> bindValues(const QStringList &names, Query &query)
+QVector<BoundValue> bindValues(const QStringList &names, Query &query, Dialect dialect)
 {
     QVector<BoundValue> values;
     values.reserve(names.size());
@@ -175,6 +175,12 @@ QVector<BoundValue> bindValues(const QStringList &names, Query &query)
         case Param::Kind::String:
             v.kind = BoundValue::Kind::String;
             v.text = p->value().toString();
+            // PostgreSQL's text cannot hold NUL and libpq would cut the value at it, so the
+            // statement would run with another value than the one given. SQLite binds the
+            // value with its length and keeps it whole.
+            if (dialect == Dialect::PostgreSQL && v.text.contains(QChar(0)))
+                throw DbError(QStringLiteral("The value of parameter '%1' contains a NUL character, which "
+                                             "the database cannot store").arg(name));
             break;
         default:
             break;
@@ -189,22 +195,10 @@ QVector<BoundValue> bindValues(const QStringList &names, Query &query)
 void Query::open()
 {
     close();
-    if (m_sql.isEmpty() || text().trimmed().isEmpty())
-        throw DbError(QStringLiteral("No SQL statement available"));
-    Database &db = database();
-    Connection &conn = db.connection();
-    const StatementInfo info = translateOracle(text(), conn.dialect());
-    const auto placeholder = [&conn](int n) { return conn.placeholder(n); };
     std::unique_ptr<Cursor> cursor;
-    for (qsizetype i = 0; i < info.statements.size(); ++i) {
-        QStringList names;
-        const QString sql = replaceParamRefs(info.statements[i], placeholder, &names);
-        const QVector<BoundValue> values = bindValues(names, *this);
-        if (i + 1 < info.statements.size())
-            conn.exec(sql, values);
-        else
-            cursor = conn.query(sql, values, info.columnTypes);
-    }
+    Database &db = database();
+    QStringList columnNames;
+    run(db, &cursor, &columnNames);
     if (!cursor)
         throw DbError(QStringLiteral("The statement returned no result set"));
 
@@ -213,7 +207,7 @@ void Query::open()
     db.attach(this);
     m_fields.clear();
     for (int c = 0; c < m_cursor->columnCount(); ++c) {
-        const QString name = info.columnNames.value(c).isEmpty() ? m_cursor->columnName(c) : info.columnNames.value(c);
+        const QString name = columnNames.value(c).isEmpty() ? m_cursor->columnName(c) : columnNames.value(c);
         FieldType type = m_cursor->columnType(c);
         auto field = std::unique_ptr<Field>(new Field(this, c, name, type));
         for (const Declared &d : m_declared) {
@@ -262,31 +256,51 @@ void Query::close()
 qint64 Query::execSQL()
 {
     close();
+    return run(database(), nullptr);
+}
+
+qint64 Query::run(Database &db, std::unique_ptr<Cursor> *cursor, QStringList *columnNames)
+{
     if (m_sql.isEmpty() || text().trimmed().isEmpty())
         throw DbError(QStringLiteral("No SQL statement available"));
-    Connection &conn = database().connection();
-    const StatementInfo info = translateOracle(text(), conn.dialect());
+    const QString oracle = text();
+    // The backends read statement text up to a NUL: whatever follows (a WHERE clause) would
+    // be dropped without a word.
+    if (oracle.contains(QChar(0)))
+        throw DbError(QStringLiteral("The statement contains a NUL character and was not run"));
+    Connection &conn = db.connection();
+    const StatementInfo info = translateOracle(oracle, conn.dialect());
+    if (columnNames)
+        *columnNames = info.columnNames;
     const auto placeholder = [&conn](int n) { return conn.placeholder(n); };
-    qint64 affected = 0;
-    for (const QString &statement : info.statements) {
+    const auto step = [&](qsizetype i) -> qint64 {
         QStringList names;
-        const QString sql = replaceParamRefs(statement, placeholder, &names);
-        affected = conn.exec(sql, bindValues(names, *this));
+        const QString sql = replaceParamRefs(info.statements[i], placeholder, &names);
+        const QVector<BoundValue> values = bindValues(names, *this, conn.dialect());
+        if (cursor && i + 1 == info.statements.size()) {
+            *cursor = conn.query(sql, values, info.columnTypes);
+            return 0;
+        }
+        return conn.exec(sql, values);
+    };
+    if (info.statements.size() <= 1)   // none: a block of NULL statements
+        return info.statements.isEmpty() ? 0 : step(0);
+
+    // A block: when one of its statements fails, none of them has taken effect, as a block
+    // that an error leaves is undone on the host's own database.
+    qint64 affected = 0;
+    conn.beginAtomic();
+    try {
+        for (qsizetype i = 0; i < info.statements.size(); ++i)
+            affected = step(i);
+        conn.commitAtomic();
+    } catch (...) {
+        if (cursor)
+            cursor->reset();
+        conn.rollbackAtomic();
+        throw;
     }
     return affected;
-}
-
-void Query::connectNotify(const QMetaMethod &signal)
-{
-    if (signal == QMetaMethod::fromSignal(&Query::scrolled))
-        ++m_scrollListeners;
-}
-
-void Query::disconnectNotify(const QMetaMethod &signal)
-{
-    // An invalid method means "every signal" (disconnect()).
-    if (!signal.isValid() || signal == QMetaMethod::fromSignal(&Query::scrolled))
-        m_scrollListeners = std::max(0, m_scrollListeners - 1);
 }
 
 // --- walking ------------------------------------------------------------------------------
@@ -303,7 +317,9 @@ void Query::setRow(qsizetype row)
         post();
     if (row != m_row) {
         m_row = row;
-        if (m_scrollListeners > 0)
+        // Emitting to nobody still costs; walks over large results skip it.
+        static const QMetaMethod scrolledSignal = QMetaMethod::fromSignal(&Query::scrolled);
+        if (isSignalConnected(scrolledSignal))
             emit scrolled();
     }
 }

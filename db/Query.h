@@ -110,14 +110,14 @@ signals:
     void scrolled();
     void rowChanged(qsizetype row);
 
-protected:
-    void connectNotify(const QMetaMethod &signal) override;
-    void disconnectNotify(const QMetaMethod &signal) override;
-
 private:
     friend class Field;
     friend class Database;
     void parseParams();
+    // Translates and runs the statement; the last one's rows go to `cursor` when it is given,
+    // with the names Oracle gives its columns in `columnNames`. Returns the rows affected by
+    // the last statement.
+    qint64 run(Database &db, std::unique_ptr<Cursor> *cursor, QStringList *columnNames = nullptr);
     Database &database() const;
     void setRow(qsizetype row);
     QVariant fieldValue(int column) const;
@@ -148,7 +148,6 @@ private:
     bool m_eof = true;
     bool m_bof = true;
     bool m_editing = false;
-    int m_scrollListeners = 0;   // emitting to nobody still costs; walks skip it
     QHash<int, QVariant> m_pending;                    // edits of the current row not yet posted
     QHash<qsizetype, QHash<int, QVariant>> m_edits;    // posted edits by row
 };

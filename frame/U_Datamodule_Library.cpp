@@ -5,12 +5,18 @@
 #include "db/DbError.h"
 #include "db/Query.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLoggingCategory>
+#include <QPointer>
+#include <QPushButton>
 #include <QSettings>
+#include <QVBoxLayout>
 
+#include <memory>
 #include <optional>
 
 Q_LOGGING_CATEGORY(lcDataModule, "velto.frame.datamodule", QtWarningMsg)
@@ -18,6 +24,10 @@ Q_LOGGING_CATEGORY(lcDataModule, "velto.frame.datamodule", QtWarningMsg)
 namespace velto::frame {
 
 TDataModule_Library *DataModule_Library = nullptr;
+
+namespace {
+int g_liveModules = 0;   // the wait handler stays while any data module lives
+}
 
 DeploymentSettings DeploymentSettings::load()
 {
@@ -36,6 +46,9 @@ DeploymentSettings DeploymentSettings::load()
     s.userName = pick("VELTO_DB_USER", "UserName");
     s.password = pick("VELTO_DB_PASSWORD", "Password");
     s.rolePassword = pick("VELTO_ROLE_PASSWORD", "RolePassword");
+    bool ok = false;
+    const int timeout = pick("VELTO_DB_CONNECT_TIMEOUT", "ConnectTimeout").trimmed().toInt(&ok);
+    s.connectTimeout = ok && timeout > 0 ? timeout : DeploymentSettings::kDefaultConnectTimeout;
     return s;
 }
 
@@ -63,6 +76,7 @@ QStringList TDataModule_Library::storedParams(const DeploymentSettings &settings
         QStringLiteral("USER NAME=") + settings.userName,
         QStringLiteral("PASSWORD=") + settings.password,
         QStringLiteral("DEFAULT COMPANY=1"),
+        QStringLiteral("CONNECT TIMEOUT=") + QString::number(settings.connectTimeout),
     };
 }
 
@@ -80,12 +94,17 @@ TDataModule_Library::TDataModule_Library(QObject *parent) : QObject(parent)
     m_database1->setObjectName(QStringLiteral("Database1"));
     m_database1->setParams(storedParams(settings));
     m_database1->afterConnect = [this](db::Database &sender) { Database1AfterConnect(sender); };
+    if (g_liveModules++ == 0)
+        db::Database::setWaitHandler(queryWaitHandler());
     mainLanguageDispatcher().setActiveLanguage(Portuguese);
     DataModuleCreate();
 }
 
 TDataModule_Library::~TDataModule_Library()
 {
+    // Its code goes with the library.
+    if (--g_liveModules == 0)
+        db::Database::setWaitHandler({});
     // Drops an adopted handle without closing the host's connection.
     m_database1->close();
 }
@@ -102,31 +121,24 @@ void TDataModule_Library::DataModuleCreate()
     m_cxLocalizer.setActive(true);
 }
 
-namespace {
-
-// Oracle takes the role password as an identifier, not as a bind value: it goes in double
-// quotes, and a password that cannot be quoted safely is refused instead of being spliced.
-QString roleStatement(const QString &password)
-{
-    for (const QChar c : password) {
-        if (c == u'"' || c.unicode() < 0x20 || c.unicode() == 0x7f)
-            throw db::DbError(QStringLiteral("The configured role password contains a character that a role "
-                                             "password cannot hold"));
-    }
-    return QStringLiteral("SET ROLE VELTO_USER IDENTIFIED BY \"%1\"").arg(password);
-}
-
-} // namespace
-
 void TDataModule_Library::Database1AfterConnect(db::Database &Sender)
 {
+    // Database::open closes the connection again when anything here fails: no query runs on
+    // a session without its role, language settings and company.
     db::Query query(QStringLiteral("Data_Base"));
     if (m_rolePassword.isEmpty()) {
         // A deployment without a role password (the embedded database) has no role to enable.
         qCInfo(lcDataModule) << "no role password configured; role VELTO_USER not enabled";
-    } else {
-        query.setSql({roleStatement(m_rolePassword)});
+    } else if (Sender.dialect() == db::Dialect::PostgreSQL) {
+        // PostgreSQL roles have no password of their own: VELTO_USER is a group role of the
+        // login user, and the server's membership check takes the place of the password, which
+        // therefore goes into no statement (a rejected one would echo it in its error text and
+        // in the server's log).
+        query.setSql({QStringLiteral("SET ROLE VELTO_USER")});
         query.execSQL();
+    } else {
+        // SQLite has no roles: nothing to activate.
+        qCInfo(lcDataModule) << "embedded database; role VELTO_USER has nothing to enable";
     }
     query.setSql({QString::fromLatin1(statements::kNlsParameters)});
     query.execSQL();
@@ -137,6 +149,53 @@ void TDataModule_Library::Database1AfterConnect(db::Database &Sender)
     query.setSql({QString::fromLatin1(statements::kSetCompany)});
     query.paramByName(QStringLiteral("empresa")).setAsFloat(company);
     query.execSQL();
+}
+
+namespace {
+
+constexpr auto kShowAfter = std::chrono::milliseconds(1000);
+
+// The window of one wait. It accepts input alone while it is up (the statement still holds
+// the connection, so nothing else may start one), and it goes as soon as the statement ends.
+struct QueryWait {
+    QPointer<QDialog> dialog;
+    bool cancelRequested = false;
+
+    db::WaitAction waiting(std::chrono::milliseconds waited)
+    {
+        if (waited < kShowAfter || !qobject_cast<QApplication *>(QCoreApplication::instance()))
+            return db::WaitAction::Continue;
+        if (!dialog) {
+            cancelRequested = false;
+            dialog = new QDialog(QApplication::activeWindow(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+            dialog->setObjectName(QStringLiteral("QueryWaitDialog"));
+            dialog->setWindowTitle(QCoreApplication::applicationName());
+            dialog->setWindowModality(Qt::ApplicationModal);
+            auto *layout = new QVBoxLayout(dialog);
+            layout->addWidget(new QLabel(QStringLiteral("Aguarde..."), dialog));
+            auto *cancel = new QPushButton(QStringLiteral("Cancelar"), dialog);
+            cancel->setObjectName(QStringLiteral("cancelButton"));
+            layout->addWidget(cancel);
+            QObject::connect(cancel, &QPushButton::clicked, dialog, [this] { cancelRequested = true; });
+            dialog->show();   // not exec(): the statement's wait goes on around it
+        }
+        QCoreApplication::processEvents();
+        return cancelRequested ? db::WaitAction::Cancel : db::WaitAction::Continue;
+    }
+
+    void ended()
+    {
+        delete dialog.data();
+        cancelRequested = false;
+    }
+};
+
+} // namespace
+
+db::WaitHandler TDataModule_Library::queryWaitHandler()
+{
+    auto wait = std::make_shared<QueryWait>();
+    return {[wait](std::chrono::milliseconds waited) { return wait->waiting(waited); }, [wait] { wait->ended(); }};
 }
 
 void TDataModule_Library::SetEmpresa(double codigo_empresa)

@@ -9,19 +9,24 @@
 
 namespace velto::db {
 class Database;
+struct WaitHandler;
 }
 
 namespace velto::frame {
 
 // Settings of a deployment for a connection that the library opens by itself. Read from the
-// environment (VELTO_DB_SERVER, VELTO_DB_USER, VELTO_DB_PASSWORD, VELTO_ROLE_PASSWORD) or,
-// for the names not set there, from the [Database] group of velto.ini in the host
-// executable's folder (ServerName, UserName, Password, RolePassword). Never from the code.
+// environment (VELTO_DB_SERVER, VELTO_DB_USER, VELTO_DB_PASSWORD, VELTO_ROLE_PASSWORD,
+// VELTO_DB_CONNECT_TIMEOUT) or, for the names not set there, from the [Database] group of
+// velto.ini in the host executable's folder (ServerName, UserName, Password, RolePassword,
+// ConnectTimeout). Never from the code; the connect timeout alone has a default.
 struct DeploymentSettings {
+    static constexpr int kDefaultConnectTimeout = 10;   // seconds
+
     QString serverName;
     QString userName;
     QString password;
     QString rolePassword;
+    int connectTimeout = kDefaultConnectTimeout;   // seconds; a value that is not a positive number gives the default
 
     static DeploymentSettings load();
 };
@@ -48,8 +53,13 @@ public:
     // The grid translation file: "traducaodevexpress.ini" beside the host's executable.
     static QString localizationFilePath();
 
-    // Connect handler of Database1 (role, NLS parameters, current company).
+    // Connect handler of Database1 (role, NLS parameters, current company). The role is
+    // activated in the backend's own way, and its password never goes into a statement.
     void Database1AfterConnect(db::Database &Sender);
+
+    // The wait handler the data module installs: after about a second of waiting for a
+    // statement it shows a small "Aguarde..." window whose "Cancelar" button cancels it.
+    static db::WaitHandler queryWaitHandler();
 
 private:
     void DataModuleCreate();

@@ -1,15 +1,41 @@
 #include "PgConnection.h"
 
+#include "../Database.h"
 #include "../DbError.h"
 
 #include <libpq-fe.h>
 
+#include <QLoggingCategory>
+#include <QScopeGuard>
+
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <csignal>
+#include <cstring>
+#include <exception>
 #include <vector>
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcPostgres, "velto.db.postgres", QtWarningMsg)
 
 namespace velto::db {
 
+void PgConnection::ResultDeleter::operator()(PGresult *result) const
+{
+    PQclear(result);
+}
+
 namespace {
+
+using ResultPtr = PgConnection::ResultPtr;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::chrono::milliseconds kTick{100};          // how often the wait handler is asked
+constexpr std::chrono::milliseconds kCancelGrace{3000};  // how long a cancelled statement may take to end
 
 QString trimmedMessage(const char *message)
 {
@@ -19,69 +45,103 @@ QString trimmedMessage(const char *message)
     return text;
 }
 
-struct ResultGuard {
-    PGresult *result = nullptr;
-    ~ResultGuard() { PQclear(result); }
+DbError connectionError(PGconn *conn)
+{
+    const QString text = trimmedMessage(PQerrorMessage(conn));
+    return DbError(text.isEmpty() ? QStringLiteral("The database connection is closed") : text);
+}
+
+// Waits until the socket is ready for `events` or `limit` has passed; false on timeout.
+bool waitSocket(PGconn *conn, short events, std::chrono::milliseconds limit)
+{
+    pollfd fd{PQsocket(conn), events, 0};
+    if (fd.fd < 0)
+        throw connectionError(conn);
+    for (;;) {
+        const int rc = ::poll(&fd, 1, int(std::max<qint64>(0, limit.count())));
+        if (rc > 0)
+            return true;
+        if (rc == 0)
+            return false;
+        if (errno != EINTR)
+            throw DbError(QStringLiteral("Cannot wait for the database server: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+    }
+}
+
+// Asks the server to cancel what the connection runs. PQcancel waits for the server's
+// answer, and a frozen server never gives one; PQcancel is safe in a signal handler, so a
+// child process can send it while we go on waiting. Returns the child (reaped by reapCancel).
+pid_t sendCancel(PGconn *conn)
+{
+    PGcancel *cancel = PQgetCancel(conn);
+    if (!cancel)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        char error[256];
+        ::_exit(PQcancel(cancel, error, int(sizeof error)) ? 0 : 1);
+    }
+    PQfreeCancel(cancel);
+    if (child < 0)
+        qCWarning(lcPostgres) << "cannot start the cancel request:" << strerror(errno);
+    return child;
+}
+
+// Non-blocking while we use the connection, so that neither sending nor waiting can hang on
+// a server that stopped answering; the host's own mode comes back afterwards.
+class NonBlocking
+{
+public:
+    explicit NonBlocking(PGconn *conn) : m_conn(conn), m_switched(!PQisnonblocking(conn))
+    {
+        if (m_switched && PQsetnonblocking(conn, 1) != 0)
+            throw connectionError(conn);
+    }
+    ~NonBlocking()
+    {
+        if (m_switched)
+            PQsetnonblocking(m_conn, 0);
+    }
+    NonBlocking(const NonBlocking &) = delete;
+    NonBlocking &operator=(const NonBlocking &) = delete;
+
+private:
+    PGconn *m_conn;
+    bool m_switched;
 };
 
-PGresult *run(PGconn *conn, const QString &sql, const QVector<BoundValue> &params)
+void reapCancel(pid_t child)
 {
-    const QByteArray text = sql.toUtf8();
-    const int n = int(params.size());
-    std::vector<QByteArray> storage(static_cast<size_t>(n));
-    std::vector<const char *> values(size_t(n), nullptr);
-    std::vector<Oid> types(size_t(n), 0);
-    for (int i = 0; i < n; ++i) {
-        const BoundValue &v = params[i];
-        switch (v.kind) {
-        case BoundValue::Kind::Null:
-            break;
-        case BoundValue::Kind::Float:
-            // Whole numbers go untyped, so that the server reads them as the type the context
-            // wants (an integer key stays an index lookup); fractions go as double precision.
-            if (std::isfinite(v.number) && v.number == std::trunc(v.number) && std::fabs(v.number) < 9e15) {
-                storage[size_t(i)] = QByteArray::number(qint64(v.number));
-            } else {
-                storage[size_t(i)] = QByteArray::number(v.number, 'g', 17);
-                types[size_t(i)] = 701;   // float8
-            }
-            values[size_t(i)] = storage[size_t(i)].constData();
-            break;
-        case BoundValue::Kind::String:
-            storage[size_t(i)] = v.text.toUtf8();
-            values[size_t(i)] = storage[size_t(i)].constData();
-            break;
-        }
+    if (child <= 0)
+        return;
+    if (::waitpid(child, nullptr, WNOHANG) == child)
+        return;
+    ::kill(child, SIGKILL);
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
     }
-    PGresult *result = PQexecParams(conn, text.constData(), n, types.data(), values.data(), nullptr, nullptr, 0);
-    const ExecStatusType status = PQresultStatus(result);
-    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
-        DbError error(result ? trimmedMessage(PQresultErrorMessage(result)) : trimmedMessage(PQerrorMessage(conn)),
-                      result ? QString::fromUtf8(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QString());
-        PQclear(result);
-        throw error;
-    }
-    return result;
 }
+
+} // namespace
+
+namespace {
 
 class PgCursor : public Cursor
 {
 public:
-    PgCursor(PGresult *result, PgConnection &conn) : m_result(result)
+    PgCursor(ResultPtr result, PgConnection &conn) : m_owned(std::move(result)), m_result(m_owned.get())
     {
-        m_columns = PQnfields(result);
-        m_rows = PQntuples(result);
+        m_columns = PQnfields(m_result);
+        m_rows = PQntuples(m_result);
         for (int c = 0; c < m_columns; ++c) {
-            QString name = QString::fromUtf8(PQfname(result, c));
+            QString name = QString::fromUtf8(PQfname(m_result, c));
             // The server folds unquoted names to lower case where the host's database folds
             // them to upper case: give them back their upper-case form.
             if (name == name.toLower())
                 name = name.toUpper();
             m_names << name;
-            m_types.push_back(conn.typeOf(PQftype(result, c)));
+            m_types.push_back(conn.typeOf(PQftype(m_result, c)));
         }
     }
-    ~PgCursor() override { PQclear(m_result); }
 
     int columnCount() const override { return m_columns; }
     QString columnName(int column) const override { return m_names.value(column); }
@@ -157,6 +217,7 @@ public:
     }
 
 private:
+    ResultPtr m_owned;
     PGresult *m_result;
     int m_columns = 0;
     int m_rows = 0;
@@ -185,13 +246,16 @@ std::unique_ptr<Connection> PgConnection::adopt(void *handle)
     return std::unique_ptr<Connection>(new PgConnection(conn, false));
 }
 
-std::unique_ptr<Connection> PgConnection::open(const QString &conninfo, const QString &user, const QString &password)
+std::unique_ptr<Connection> PgConnection::open(const QString &conninfo, const QString &user, const QString &password,
+                                               int connectTimeout)
 {
     const QByteArray info = conninfo.toUtf8();
     const QByteArray u = user.toUtf8();
     const QByteArray p = password.toUtf8();
-    std::vector<const char *> keys{"dbname"};
-    std::vector<const char *> values{info.constData()};
+    const QByteArray timeout = QByteArray::number(connectTimeout);
+    // The timeout comes first: a connect_timeout written into the server name wins over it.
+    std::vector<const char *> keys{"connect_timeout", "dbname"};
+    std::vector<const char *> values{timeout.constData(), info.constData()};
     if (!user.isEmpty()) {
         keys.push_back("user");
         values.push_back(u.constData());
@@ -214,9 +278,163 @@ std::unique_ptr<Connection> PgConnection::open(const QString &conninfo, const QS
 void PgConnection::checkAlive() const
 {
     if (PQstatus(m_conn) != CONNECTION_OK)
-        throw DbError(trimmedMessage(PQerrorMessage(m_conn)).isEmpty()
-                          ? QStringLiteral("The database connection is closed")
-                          : trimmedMessage(PQerrorMessage(m_conn)));
+        throw connectionError(m_conn);
+}
+
+void PgConnection::settlePending()
+{
+    if (!m_pending)
+        return;
+    const int unsent = PQflush(m_conn);   // runs in non-blocking mode: never waits
+    if (unsent < 0 || !PQconsumeInput(m_conn))
+        throw connectionError(m_conn);
+    if (unsent > 0)
+        throw DbError(QStringLiteral("The database server has not yet answered a cancelled statement; "
+                                     "try again later"));
+    // Only what has arrived: PQgetResult would wait for the rest.
+    for (;;) {
+        if (PQisBusy(m_conn))
+            throw DbError(QStringLiteral("The database server has not yet answered a cancelled statement; "
+                                         "try again later"));
+        const ResultPtr stale{PQgetResult(m_conn)};
+        if (!stale)
+            break;
+        if (!PQconsumeInput(m_conn))
+            throw connectionError(m_conn);
+    }
+    m_pending = false;
+    if (m_rollbackOwed) {
+        m_rollbackOwed = false;
+        rollbackBlock();
+    }
+}
+
+PgConnection::ResultPtr PgConnection::run(const QString &sql, const QVector<BoundValue> &params)
+{
+    const QByteArray text = sql.toUtf8();
+    // libpq reads the text up to a NUL, and text values too: refuse rather than run something
+    // shorter than what was asked.
+    if (text.contains('\0'))
+        throw DbError(QStringLiteral("The statement contains a NUL character and was not run"));
+    const int n = int(params.size());
+    std::vector<QByteArray> storage(static_cast<size_t>(n));
+    std::vector<const char *> values(size_t(n), nullptr);
+    std::vector<Oid> types(size_t(n), 0);
+    for (int i = 0; i < n; ++i) {
+        const BoundValue &v = params[i];
+        switch (v.kind) {
+        case BoundValue::Kind::Null:
+            break;
+        case BoundValue::Kind::Float:
+            // Whole numbers go untyped, so that the server reads them as the type the context
+            // wants (an integer key stays an index lookup); fractions go as double precision.
+            if (std::isfinite(v.number) && v.number == std::trunc(v.number) && std::fabs(v.number) < 9e15) {
+                storage[size_t(i)] = QByteArray::number(qint64(v.number));
+            } else {
+                storage[size_t(i)] = QByteArray::number(v.number, 'g', 17);
+                types[size_t(i)] = 701;   // float8
+            }
+            values[size_t(i)] = storage[size_t(i)].constData();
+            break;
+        case BoundValue::Kind::String:
+            storage[size_t(i)] = v.text.toUtf8();
+            if (storage[size_t(i)].contains('\0'))
+                throw DbError(QStringLiteral("The value of parameter $%1 contains a NUL character, which the "
+                                             "database cannot store").arg(i + 1));
+            values[size_t(i)] = storage[size_t(i)].constData();
+            break;
+        }
+    }
+
+    checkAlive();
+    if (m_busy)   // a wait handler that processes events can reach here again
+        throw DbError(QStringLiteral("The database connection is busy with another statement"));
+    m_busy = true;
+    const auto notBusy = qScopeGuard([this] { m_busy = false; });
+    const NonBlocking nonBlocking(m_conn);
+    settlePending();
+    if (!PQsendQueryParams(m_conn, text.constData(), n, types.data(), values.data(), nullptr, nullptr, 0))
+        throw connectionError(m_conn);
+
+    const WaitHandler handler = Database::waitHandler();
+    const Clock::time_point start = Clock::now();
+    Clock::time_point nextTick = start + kTick;
+    Clock::time_point giveUp = Clock::time_point::max();
+    pid_t cancelChild = -1;
+    const auto reap = qScopeGuard([&cancelChild] { reapCancel(cancelChild); });
+    bool handlerAsked = false;
+    const auto ended = qScopeGuard([&handler, &handlerAsked] {
+        if (handlerAsked && handler.ended) {
+            try {
+                handler.ended();
+            } catch (...) {
+                qCWarning(lcPostgres) << "the wait handler failed at the end of a statement";
+            }
+        }
+    });
+    std::exception_ptr handlerError;
+    bool cancelled = false;
+    bool flushed = false;
+    // One statement gives one result; the first error is the one to report. Results are taken
+    // only once complete (PQgetResult itself would wait without limit).
+    ResultPtr result;
+    for (;;) {
+        if (!flushed) {
+            const int rc = PQflush(m_conn);
+            if (rc < 0)
+                throw connectionError(m_conn);
+            flushed = rc == 0;
+        }
+        if (flushed && !PQisBusy(m_conn)) {
+            ResultPtr next{PQgetResult(m_conn)};
+            if (!next)
+                break;
+            const ExecStatusType kept = PQresultStatus(result.get());
+            if (!result || kept == PGRES_COMMAND_OK || kept == PGRES_TUPLES_OK)
+                result = std::move(next);
+            continue;
+        }
+        const Clock::time_point now = Clock::now();
+        if (now >= giveUp) {
+            // The server did not answer the cancel: the statement's answer is read later.
+            m_pending = true;
+            throw DbError(QStringLiteral("The database server does not answer; the statement was cancelled"));
+        }
+        if (!cancelled && now >= nextTick) {
+            nextTick = now + kTick;
+            WaitAction action = WaitAction::Continue;
+            if (handler.waiting) {
+                handlerAsked = true;
+                try {
+                    action = handler.waiting(std::chrono::duration_cast<std::chrono::milliseconds>(now - start));
+                } catch (...) {
+                    handlerError = std::current_exception();
+                    action = WaitAction::Cancel;
+                }
+            }
+            if (action == WaitAction::Cancel) {
+                cancelled = true;
+                cancelChild = sendCancel(m_conn);
+                giveUp = now + kCancelGrace;
+            }
+            continue;
+        }
+        const Clock::time_point until = cancelled ? giveUp : nextTick;
+        const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(until - now) + std::chrono::milliseconds(1);
+        if (waitSocket(m_conn, short(POLLIN | (flushed ? 0 : POLLOUT)), limit) && !PQconsumeInput(m_conn))
+            throw connectionError(m_conn);
+    }
+
+    if (handlerError)
+        std::rethrow_exception(handlerError);
+    const ExecStatusType status = PQresultStatus(result.get());
+    if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK)
+        return result;
+    const QString sqlState = result ? QString::fromUtf8(PQresultErrorField(result.get(), PG_DIAG_SQLSTATE)) : QString();
+    if (cancelled && sqlState == QLatin1String("57014"))
+        throw DbError(QStringLiteral("The statement was cancelled"), sqlState);
+    throw DbError(result ? trimmedMessage(PQresultErrorMessage(result.get())) : connectionError(m_conn).message(),
+                  sqlState);
 }
 
 FieldType PgConnection::typeOf(unsigned int oid)
@@ -246,12 +464,12 @@ FieldType PgConnection::typeOf(unsigned int oid)
     if (it != m_types.constEnd())
         return *it;
     FieldType type = FieldType::String;
-    const QByteArray oidText = QByteArray::number(oid);
-    const char *values[1] = {oidText.constData()};
-    ResultGuard guard{PQexecParams(m_conn, "select typname from pg_catalog.pg_type where oid = $1::oid", 1,
-                                   nullptr, values, nullptr, nullptr, 0)};
-    if (PQresultStatus(guard.result) == PGRES_TUPLES_OK && PQntuples(guard.result) == 1) {
-        const QByteArray name = PQgetvalue(guard.result, 0, 0);
+    BoundValue key;
+    key.kind = BoundValue::Kind::Float;
+    key.number = double(oid);
+    const ResultPtr result = run(QStringLiteral("select typname from pg_catalog.pg_type where oid = $1::oid"), {key});
+    if (PQntuples(result.get()) == 1) {
+        const QByteArray name = PQgetvalue(result.get(), 0, 0);
         if (name == "date")   // an extension's Oracle-style DATE carries the time of day
             type = FieldType::DateTime;
         else if (name.startsWith("timestamp"))
@@ -266,22 +484,66 @@ FieldType PgConnection::typeOf(unsigned int oid)
 std::unique_ptr<Cursor> PgConnection::query(const QString &sql, const QVector<BoundValue> &params,
                                             const QHash<QString, FieldType> &)
 {
-    checkAlive();
-    PGresult *result = run(m_conn, sql, params);
-    try {
-        return std::make_unique<PgCursor>(result, *this);
-    } catch (...) {
-        PQclear(result);
-        throw;
-    }
+    return std::make_unique<PgCursor>(run(sql, params), *this);
 }
 
 qint64 PgConnection::exec(const QString &sql, const QVector<BoundValue> &params)
 {
-    checkAlive();
-    ResultGuard guard{run(m_conn, sql, params)};
-    const char *tuples = PQcmdTuples(guard.result);
+    const ResultPtr result = run(sql, params);
+    const char *tuples = PQcmdTuples(result.get());
     return tuples && *tuples ? QByteArray(tuples).toLongLong() : 0;
+}
+
+// Outside a transaction of the host's the block is a transaction of its own; inside one, a
+// savepoint (which PostgreSQL allows only there).
+void PgConnection::beginAtomic()
+{
+    {
+        // The transaction state is only known once a cancelled statement has ended.
+        const NonBlocking nonBlocking(m_conn);
+        settlePending();
+    }
+    if (PQtransactionStatus(m_conn) == PQTRANS_IDLE) {
+        exec(QStringLiteral("BEGIN"), {});
+        m_block = Block::Transaction;
+    } else {
+        exec(QStringLiteral("SAVEPOINT velto_block"), {});
+        m_block = Block::Savepoint;
+    }
+}
+
+void PgConnection::commitAtomic()
+{
+    const Block block = m_block;
+    m_block = Block::None;
+    exec(block == Block::Transaction ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE SAVEPOINT velto_block"), {});
+}
+
+void PgConnection::rollbackAtomic() noexcept
+{
+    if (m_pending) {
+        m_rollbackOwed = true;   // done as soon as the cancelled statement has ended
+        return;
+    }
+    rollbackBlock();
+}
+
+void PgConnection::rollbackBlock()
+{
+    const Block block = m_block;
+    m_block = Block::None;
+    try {
+        if (block == Block::Transaction) {
+            exec(QStringLiteral("ROLLBACK"), {});
+        } else if (block == Block::Savepoint) {
+            exec(QStringLiteral("ROLLBACK TO SAVEPOINT velto_block"), {});
+            exec(QStringLiteral("RELEASE SAVEPOINT velto_block"), {});
+        }
+    } catch (const DbError &error) {
+        qCWarning(lcPostgres) << "rolling back a block failed:" << error.message();
+    } catch (...) {
+        qCWarning(lcPostgres) << "rolling back a block failed";
+    }
 }
 
 } // namespace velto::db

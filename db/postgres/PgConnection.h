@@ -4,7 +4,10 @@
 
 #include <QHash>
 
+#include <memory>
+
 typedef struct pg_conn PGconn;
+typedef struct pg_result PGresult;
 
 namespace velto::db {
 
@@ -12,7 +15,9 @@ class PgConnection : public Connection
 {
 public:
     static std::unique_ptr<Connection> adopt(void *handle);
-    static std::unique_ptr<Connection> open(const QString &conninfo, const QString &user, const QString &password);
+    // Gives up after `connectTimeout` seconds when the server does not answer.
+    static std::unique_ptr<Connection> open(const QString &conninfo, const QString &user, const QString &password,
+                                            int connectTimeout);
     ~PgConnection() override;
 
     Dialect dialect() const override { return Dialect::PostgreSQL; }
@@ -20,16 +25,35 @@ public:
                                   const QHash<QString, FieldType> &typeHints) override;
     qint64 exec(const QString &sql, const QVector<BoundValue> &params) override;
     QString placeholder(int n) const override { return QStringLiteral("$%1").arg(n); }
+    void beginAtomic() override;
+    void commitAtomic() override;
+    void rollbackAtomic() noexcept override;
 
     PGconn *handle() const { return m_conn; }
     // Field type of a result column's type; types of extensions are looked up by name once.
     FieldType typeOf(unsigned int oid);
 
+    struct ResultDeleter {
+        void operator()(PGresult *result) const;
+    };
+    using ResultPtr = std::unique_ptr<PGresult, ResultDeleter>;
+
 private:
     PgConnection(PGconn *conn, bool owned);
     void checkAlive() const;
+    // Sends the statement and waits for its result on the socket, calling the wait handler.
+    ResultPtr run(const QString &sql, const QVector<BoundValue> &params);
+    // Reads the answer to a cancelled statement that had not come in time; throws while the
+    // server still has not answered.
+    void settlePending();
+    void rollbackBlock();
+
     PGconn *m_conn;
     bool m_owned;
+    bool m_busy = false;      // a statement is running (a wait handler may try to start another)
+    bool m_pending = false;   // a cancelled statement's answer is still to be read
+    enum class Block { None, Transaction, Savepoint } m_block = Block::None;
+    bool m_rollbackOwed = false;   // a block could not be rolled back while its answer was pending
     QHash<unsigned int, FieldType> m_types;
 };
 

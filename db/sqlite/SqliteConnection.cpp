@@ -5,8 +5,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,10 +22,10 @@ DbError sqliteError(sqlite3 *db)
                    QString::number(sqlite3_extended_errcode(db)));
 }
 
-struct StmtGuard {
-    sqlite3_stmt *stmt = nullptr;
-    ~StmtGuard() { sqlite3_finalize(stmt); }
+struct StmtDeleter {
+    void operator()(sqlite3_stmt *stmt) const { sqlite3_finalize(stmt); }
 };
+using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
 
 bool onlyBlanks(const char *tail)
 {
@@ -45,79 +47,80 @@ bool onlyBlanks(const char *tail)
     return true;
 }
 
-sqlite3_stmt *prepare(sqlite3 *db, const QByteArray &sql, const QVector<BoundValue> &params)
+StmtPtr prepare(sqlite3 *db, const QByteArray &sql, const QVector<BoundValue> &params)
 {
-    sqlite3_stmt *stmt = nullptr;
+    // SQLite reads the text only up to a NUL, so what follows it would silently be dropped.
+    if (sql.contains('\0'))
+        throw DbError(QStringLiteral("The statement contains a NUL character"));
+    sqlite3_stmt *raw = nullptr;
     const char *tail = nullptr;
-    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, &tail) != SQLITE_OK)
+    const int prepared = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &raw, &tail);
+    StmtPtr stmt(raw);
+    if (prepared != SQLITE_OK)
         throw sqliteError(db);
     if (!stmt)
         throw DbError(QStringLiteral("No SQL statement available"));
-    if (!onlyBlanks(tail)) {
-        sqlite3_finalize(stmt);
+    if (!onlyBlanks(tail))
         throw DbError(QStringLiteral("Only one statement can be run at a time"));
-    }
     for (int i = 0; i < params.size(); ++i) {
         const BoundValue &v = params[i];
         int rc = SQLITE_OK;
         switch (v.kind) {
         case BoundValue::Kind::Null:
-            rc = sqlite3_bind_null(stmt, i + 1);
+            rc = sqlite3_bind_null(stmt.get(), i + 1);
             break;
         case BoundValue::Kind::Float:
             // Whole numbers bind as integers so that text made of them reads "5", not "5.0".
             if (std::isfinite(v.number) && v.number == std::trunc(v.number) && std::fabs(v.number) < 9e15)
-                rc = sqlite3_bind_int64(stmt, i + 1, sqlite3_int64(v.number));
+                rc = sqlite3_bind_int64(stmt.get(), i + 1, sqlite3_int64(v.number));
             else
-                rc = sqlite3_bind_double(stmt, i + 1, v.number);
+                rc = sqlite3_bind_double(stmt.get(), i + 1, v.number);
             break;
         case BoundValue::Kind::String: {
             const QByteArray utf8 = v.text.toUtf8();
-            rc = sqlite3_bind_text(stmt, i + 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_text(stmt.get(), i + 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
             break;
         }
         }
-        if (rc != SQLITE_OK && rc != SQLITE_RANGE) {
-            sqlite3_finalize(stmt);
+        if (rc != SQLITE_OK && rc != SQLITE_RANGE)
             throw sqliteError(db);
-        }
     }
     return stmt;
 }
 
-// Rows are read straight from the statement while the caller walks forwards, so a walk over
-// a large result costs what the C API costs. The first time a caller goes back (a bookmark,
-// first() after the walk, a grid), the statement is run again and every row is kept from then
-// on, in a compact form (numbers inline, text bytes in one arena).
+} // namespace
+
+// Rows are stepped from the statement as the caller walks, and every row stepped is kept in a
+// compact form (numbers inline, text bytes in one arena), so that going back never runs the
+// statement again: an open result shows the rows it first showed, whatever changed since.
+// Before the layer writes on the same connection the rest of the result is read (drain), so
+// that no write of ours lands in the rows still to come either.
 class SqliteCursor : public Cursor
 {
 public:
-    SqliteCursor(sqlite3 *db, sqlite3_stmt *stmt, const QHash<QString, FieldType> &hints)
-        : m_db(db), m_stmt(stmt)
+    SqliteCursor(SqliteConnection &owner, sqlite3 *db, StmtPtr stmt, const QHash<QString, FieldType> &hints)
+        : m_owner(&owner), m_db(db), m_stmt(std::move(stmt))
     {
-        m_columns = sqlite3_column_count(stmt);
+        sqlite3_stmt *s = m_stmt.get();
+        m_columns = sqlite3_column_count(s);
+        m_rowsPerBlock = std::max<size_t>(1, kBlockBytes / (sizeof(Cell) * size_t(std::max(1, m_columns))));
         m_names.reserve(m_columns);
         m_types.reserve(size_t(m_columns));
         for (int c = 0; c < m_columns; ++c) {
-            m_names << QString::fromUtf8(sqlite3_column_name(stmt, c));
-            FieldType t = sqliteDeclaredType(sqlite3_column_decltype(stmt, c));
+            m_names << QString::fromUtf8(sqlite3_column_name(s, c));
+            FieldType t = sqliteDeclaredType(sqlite3_column_decltype(s, c));
             if (t == FieldType::Unknown)
                 t = hints.value(m_names.last().toUpper(), FieldType::Unknown);
             m_types.push_back(t);
         }
-        try {
-            advance();
-        } catch (...) {   // no destructor runs for a constructor that throws
-            sqlite3_finalize(m_stmt);
-            throw;
-        }
+        advance();   // throws with m_stmt still owned: the statement is finalized
         // Expressions without a declared type take the type of their first value.
         for (int c = 0; c < m_columns; ++c) {
             if (m_types[size_t(c)] != FieldType::Unknown)
                 continue;
             FieldType t = FieldType::String;
-            if (m_pos == 0) {
-                switch (sqlite3_column_type(m_stmt, c)) {
+            if (m_rows > 0) {
+                switch (cell(0, c).type) {
                 case SQLITE_INTEGER: t = FieldType::LargeInt; break;
                 case SQLITE_FLOAT: t = FieldType::Float; break;
                 case SQLITE_BLOB: t = FieldType::Blob; break;
@@ -126,8 +129,14 @@ public:
             }
             m_types[size_t(c)] = t;
         }
+        if (m_stmt)
+            m_owner->track(this);
     }
-    ~SqliteCursor() override { sqlite3_finalize(m_stmt); }
+    ~SqliteCursor() override
+    {
+        if (m_owner)
+            m_owner->untrack(this);
+    }
 
     int columnCount() const override { return m_columns; }
     QString columnName(int column) const override { return m_names.value(column); }
@@ -137,34 +146,35 @@ public:
     {
         if (row < 0)
             return false;
-        if (m_retained) {
-            while (m_rows <= row && !m_done)
-                advance();
-            return row < m_rows;
-        }
-        if (row < m_pos || (row == m_pos && m_lost)) {
-            retain();
-            return fetchTo(row);
-        }
-        while (m_pos < row && !m_done)
+        while (m_rows <= row && m_stmt)
             advance();
-        return row <= m_pos;
+        if (row >= m_rows && m_error)
+            throw *m_error;
+        return row < m_rows;
     }
     qsizetype fetchedCount() const override { return m_rows; }
-    bool allFetched() const override { return m_done; }
+    bool allFetched() const override { return !m_stmt; }
 
-    bool isNull(qsizetype row, int column) override
+    // Reads the rest of the result now. A failure is kept for the walk that reaches it.
+    void drain() noexcept
     {
-        if (live(row))
-            return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
-        return cell(row, column).type == SQLITE_NULL;
+        try {
+            while (m_stmt)
+                advance();
+        } catch (const DbError &error) {
+            m_error = error;
+        } catch (...) {
+            m_error = DbError(QStringLiteral("Out of memory while reading the result"));
+            finish();
+        }
     }
+    void forgetOwner() { m_owner = nullptr; }
+
+    bool isNull(qsizetype row, int column) override { return at(row, column).type == SQLITE_NULL; }
 
     double toDouble(qsizetype row, int column) override
     {
-        if (live(row))
-            return sqlite3_column_double(m_stmt, column);
-        const Cell &c = cell(row, column);
+        const Cell &c = at(row, column);
         switch (c.type) {
         case SQLITE_INTEGER: return double(c.i);
         case SQLITE_FLOAT: return c.d;
@@ -175,9 +185,7 @@ public:
 
     qint64 toInt64(qsizetype row, int column) override
     {
-        if (live(row))
-            return sqlite3_column_int64(m_stmt, column);
-        const Cell &c = cell(row, column);
+        const Cell &c = at(row, column);
         switch (c.type) {
         case SQLITE_INTEGER: return c.i;
         case SQLITE_FLOAT: return qint64(c.d);
@@ -190,11 +198,7 @@ public:
     {
         if (m_types[size_t(column)] != FieldType::String)
             return value(row, column).toString();
-        if (live(row)) {
-            const char *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-            return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, column)) : QString();
-        }
-        const Cell &c = cell(row, column);
+        const Cell &c = at(row, column);
         if (c.type == SQLITE_TEXT)
             return text(c);
         return value(row, column).toString();
@@ -202,18 +206,8 @@ public:
 
     QVariant value(qsizetype row, int column) override
     {
-        Cell c;
-        if (live(row)) {
-            c = readCell(column, nullptr);
-            if (c.type == SQLITE_TEXT || c.type == SQLITE_BLOB) {
-                const void *p = c.type == SQLITE_BLOB ? sqlite3_column_blob(m_stmt, column)
-                                                      : static_cast<const void *>(sqlite3_column_text(m_stmt, column));
-                return typed(c, column, static_cast<const char *>(p));
-            }
-            return typed(c, column, nullptr);
-        }
-        c = cell(row, column);
-        return typed(c, column, m_text.data() + ((c.type == SQLITE_TEXT || c.type == SQLITE_BLOB) ? c.off : 0));
+        const Cell &c = at(row, column);
+        return typed(c, column, (c.type == SQLITE_TEXT || c.type == SQLITE_BLOB) ? c.bytes : nullptr);
     }
 
 private:
@@ -221,27 +215,25 @@ private:
         union {
             qint64 i;
             double d;
-            qint64 off;
+            const char *bytes;   // in a text block, which never moves
         };
         quint32 len;
         quint8 type;
     };
 
-    // Whether `row` is the statement's current row (read straight from the statement).
-    bool live(qsizetype row)
-    {
-        if (!m_retained && row == m_pos && !m_lost)
-            return true;
-        if (!m_retained || row >= m_rows)
-            fetchTo(row);
-        return !m_retained && row == m_pos && !m_lost;
-    }
-
     const Cell &cell(qsizetype row, int column) const
     {
-        return m_cells[size_t(row) * size_t(m_columns) + size_t(column)];
+        const size_t r = size_t(row);
+        return m_cellBlocks[r / m_rowsPerBlock][(r % m_rowsPerBlock) * size_t(m_columns) + size_t(column)];
     }
-    QString text(const Cell &c) const { return QString::fromUtf8(m_text.data() + c.off, qsizetype(c.len)); }
+    // A cell of a row the caller may not have fetched yet (models read without walking).
+    const Cell &at(qsizetype row, int column)
+    {
+        if (row >= m_rows && !fetchTo(row))
+            throw DbError(QStringLiteral("Record not found"));
+        return cell(row, column);
+    }
+    QString text(const Cell &c) const { return QString::fromUtf8(c.bytes, qsizetype(c.len)); }
 
     QVariant typed(const Cell &c, int column, const char *bytes) const
     {
@@ -307,87 +299,100 @@ private:
         return dt;
     }
 
-    // One column of the statement's current row; text and blobs are appended to `arena`
-    // when it is given.
-    Cell readCell(int column, std::string *arena)
+    const char *keepBytes(const char *p, size_t len)
     {
-        Cell cell;
-        cell.len = 0;
-        cell.type = quint8(sqlite3_column_type(m_stmt, column));
-        switch (cell.type) {
-        case SQLITE_INTEGER:
-            cell.i = sqlite3_column_int64(m_stmt, column);
-            break;
-        case SQLITE_FLOAT:
-            cell.d = sqlite3_column_double(m_stmt, column);
-            break;
-        case SQLITE_NULL:
-            cell.i = 0;
-            break;
-        default: {
-            const void *p = cell.type == SQLITE_BLOB ? sqlite3_column_blob(m_stmt, column)
-                                                     : static_cast<const void *>(sqlite3_column_text(m_stmt, column));
-            cell.len = quint32(sqlite3_column_bytes(m_stmt, column));
-            cell.off = arena ? qint64(arena->size()) : 0;
-            if (arena)
-                arena->append(static_cast<const char *>(p), cell.len);
-            break;
+        if (len == 0)
+            return nullptr;
+        if (len > m_textLeft) {
+            const size_t size = std::max(len, kBlockBytes);
+            m_textBlocks.push_back(std::make_unique_for_overwrite<char[]>(size));
+            m_textFree = m_textBlocks.back().get();
+            m_textLeft = size;
         }
+        char *out = m_textFree;
+        std::memcpy(out, p, len);
+        m_textFree += len;
+        m_textLeft -= len;
+        return out;
+    }
+
+    // Appends the statement's current row.
+    void keepRow()
+    {
+        sqlite3_stmt *s = m_stmt.get();
+        const size_t slot = size_t(m_rows) % m_rowsPerBlock;
+        if (slot == 0)
+            m_cellBlocks.push_back(std::make_unique_for_overwrite<Cell[]>(m_rowsPerBlock * size_t(m_columns)));
+        Cell *row = m_cellBlocks.back().get() + slot * size_t(m_columns);
+        for (int column = 0; column < m_columns; ++column) {
+            Cell &cell = row[column];
+            cell.len = 0;
+            cell.type = quint8(sqlite3_column_type(s, column));
+            switch (cell.type) {
+            case SQLITE_INTEGER:
+                cell.i = sqlite3_column_int64(s, column);
+                break;
+            case SQLITE_FLOAT:
+                cell.d = sqlite3_column_double(s, column);
+                break;
+            case SQLITE_NULL:
+                cell.i = 0;
+                break;
+            default: {
+                const void *p = cell.type == SQLITE_BLOB ? sqlite3_column_blob(s, column)
+                                                         : static_cast<const void *>(sqlite3_column_text(s, column));
+                cell.len = quint32(sqlite3_column_bytes(s, column));
+                cell.bytes = keepBytes(static_cast<const char *>(p), cell.len);
+                break;
+            }
+            }
         }
-        return cell;
     }
 
     void advance()
     {
-        const int rc = sqlite3_step(m_stmt);
-        if (rc == SQLITE_DONE) {
-            m_done = true;
-            m_lost = m_pos >= 0;   // the statement no longer holds the last row's values
-            sqlite3_reset(m_stmt); // ends the read, releasing the database lock
+        const int rc = sqlite3_step(m_stmt.get());
+        if (rc == SQLITE_ROW) {
+            keepRow();
+            ++m_rows;
             return;
         }
-        if (rc != SQLITE_ROW) {
-            const DbError error = sqliteError(m_db);
-            sqlite3_reset(m_stmt);
-            m_done = true;
-            throw error;
+        if (rc == SQLITE_DONE) {
+            finish();
+            return;
         }
-        ++m_pos;
-        m_rows = m_pos + 1;
-        if (m_retained) {
-            for (int c = 0; c < m_columns; ++c)
-                m_cells.push_back(readCell(c, &m_text));
-        }
+        const DbError error = sqliteError(m_db);
+        finish();
+        throw error;
     }
 
-    // Run the statement again, keeping every row from now on.
-    void retain()
+    // The walk is over: the statement goes now, releasing its read of the database.
+    void finish()
     {
-        sqlite3_reset(m_stmt);   // bindings stay
-        m_retained = true;
-        m_done = false;
-        m_lost = false;
-        m_pos = -1;
-        m_rows = 0;
-        m_cells.clear();
-        m_text.clear();
+        m_stmt.reset();
+        if (m_owner)
+            m_owner->untrack(this);
+        m_owner = nullptr;
     }
 
+    SqliteConnection *m_owner;
     sqlite3 *m_db;
-    sqlite3_stmt *m_stmt;
+    StmtPtr m_stmt;   // null once every row has been read
     int m_columns = 0;
     QStringList m_names;
     std::vector<FieldType> m_types;
-    bool m_retained = false;
-    bool m_done = false;
-    bool m_lost = false;
-    qsizetype m_pos = -1;    // index of the statement's current row
-    qsizetype m_rows = 0;    // rows seen so far
-    std::vector<Cell> m_cells;
-    std::string m_text;
+    qsizetype m_rows = 0;   // rows kept so far
+    // Rows and their text go into blocks of fixed size that are never moved or grown: keeping
+    // a row costs a copy of its values, not the repeated moves (and fresh pages) of one
+    // growing array, and blocks below malloc's mmap threshold are reused from run to run.
+    static constexpr size_t kBlockBytes = 32 * 1024;
+    size_t m_rowsPerBlock = 1;
+    std::vector<std::unique_ptr<Cell[]>> m_cellBlocks;
+    std::vector<std::unique_ptr<char[]>> m_textBlocks;
+    char *m_textFree = nullptr;   // free space of the last text block
+    size_t m_textLeft = 0;
+    std::optional<DbError> m_error;
 };
-
-} // namespace
 
 FieldType sqliteDeclaredType(const char *decl)
 {
@@ -427,6 +432,8 @@ void SqliteConnection::ensureFunctions()
 
 SqliteConnection::~SqliteConnection()
 {
+    for (SqliteCursor *cursor : m_open)
+        cursor->forgetOwner();
     if (m_functions)
         unregisterSqliteDialectFunctions(m_db);
     if (m_owned)
@@ -453,24 +460,71 @@ std::unique_ptr<Connection> SqliteConnection::open(const QString &path, const st
     return conn;
 }
 
+void SqliteConnection::track(SqliteCursor *cursor)
+{
+    m_open.push_back(cursor);
+}
+
+void SqliteConnection::untrack(SqliteCursor *cursor)
+{
+    m_open.erase(std::remove(m_open.begin(), m_open.end(), cursor), m_open.end());
+}
+
+void SqliteConnection::drainOpenCursors()
+{
+    // drain() untracks each cursor as it finishes.
+    while (!m_open.empty()) {
+        SqliteCursor *cursor = m_open.back();
+        cursor->drain();
+        untrack(cursor);
+    }
+}
+
 std::unique_ptr<Cursor> SqliteConnection::query(const QString &sql, const QVector<BoundValue> &params,
                                                  const QHash<QString, FieldType> &typeHints)
 {
     ensureFunctions();
-    sqlite3_stmt *stmt = prepare(m_db, sql.toUtf8(), params);
-    return std::make_unique<SqliteCursor>(m_db, stmt, typeHints);
+    StmtPtr stmt = prepare(m_db, sql.toUtf8(), params);
+    if (!sqlite3_stmt_readonly(stmt.get()))
+        drainOpenCursors();
+    return std::make_unique<SqliteCursor>(*this, m_db, std::move(stmt), typeHints);
 }
 
 qint64 SqliteConnection::exec(const QString &sql, const QVector<BoundValue> &params)
 {
     ensureFunctions();
-    StmtGuard guard{prepare(m_db, sql.toUtf8(), params)};
+    const StmtPtr stmt = prepare(m_db, sql.toUtf8(), params);
+    if (!sqlite3_stmt_readonly(stmt.get()))
+        drainOpenCursors();
     int rc;
-    while ((rc = sqlite3_step(guard.stmt)) == SQLITE_ROW) {
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
     }
     if (rc != SQLITE_DONE)
         throw sqliteError(m_db);
     return sqlite3_changes64(m_db);
+}
+
+// A savepoint works the same inside and outside a transaction of the host's: outside, it
+// opens one that its release commits.
+void SqliteConnection::beginAtomic()
+{
+    exec(QStringLiteral("SAVEPOINT velto_block"), {});
+}
+
+void SqliteConnection::commitAtomic()
+{
+    drainOpenCursors();   // a block that ends in a query must not hold a read past its commit
+    exec(QStringLiteral("RELEASE velto_block"), {});
+}
+
+void SqliteConnection::rollbackAtomic() noexcept
+{
+    // Some errors (a full disk, ON CONFLICT ROLLBACK) have already rolled the whole
+    // transaction back, savepoint included.
+    if (sqlite3_get_autocommit(m_db))
+        return;
+    drainOpenCursors();
+    sqlite3_exec(m_db, "ROLLBACK TO velto_block; RELEASE velto_block", nullptr, nullptr, nullptr);
 }
 
 } // namespace velto::db

@@ -3,10 +3,13 @@
 #include "../Backend.h"
 
 #include <functional>
+#include <vector>
 
 struct sqlite3;
 
 namespace velto::db {
+
+class SqliteCursor;
 
 class SqliteConnection : public Connection
 {
@@ -20,8 +23,16 @@ public:
                                   const QHash<QString, FieldType> &typeHints) override;
     qint64 exec(const QString &sql, const QVector<BoundValue> &params) override;
     QString placeholder(int n) const override { return QStringLiteral("?%1").arg(n); }
+    void beginAtomic() override;
+    void commitAtomic() override;
+    void rollbackAtomic() noexcept override;
 
     sqlite3 *handle() const { return m_db; }
+
+    // Results still being stepped; they are read to the end before the layer writes here.
+    void track(SqliteCursor *cursor);
+    void untrack(SqliteCursor *cursor);
+    void drainOpenCursors();
 
 private:
     SqliteConnection(sqlite3 *db, bool owned);
@@ -31,6 +42,7 @@ private:
     sqlite3 *m_db;
     bool m_owned;
     bool m_functions = false;
+    std::vector<SqliteCursor *> m_open;
 };
 
 // Column type from a declared SQLite column type ("DATE", "INTEGER", "VARCHAR2(40)"...).

@@ -5,11 +5,19 @@
 #include "db/Query.h"
 #include "support/TestBackends.h"
 
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
+
+#include <csignal>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace velto::db;
 using velto::test::HostConnection;
@@ -163,6 +171,148 @@ private slots:
         db.setParams({"SERVER NAME=sqlite:/nonexistent-dir/x.db"});
         QVERIFY_THROWS_EXCEPTION(DbError, db.open());
         QVERIFY(!db.connected());
+    }
+
+    // A statement the server is slow with can be cancelled from the wait handler, and the
+    // connection serves the next statement.
+    void cancelFromWaitHandler()
+    {
+        if (!velto::test::postgresAvailable())
+            QSKIP("no PostgreSQL server (VELTO_PG_CONNINFO)");
+        auto host = HostConnection::open(Dialect::PostgreSQL);
+        Database db;
+        db.adoptHandle(host->handle());
+        QList<qint64> waited;
+        int ended = 0;
+        Database::setWaitHandler({[&](std::chrono::milliseconds ms) {
+                                      waited << ms.count();
+                                      return ms.count() >= 300 ? WaitAction::Cancel : WaitAction::Continue;
+                                  },
+                                  [&] { ++ended; }});
+        const auto reset = qScopeGuard([] { Database::setWaitHandler({}); });
+        Query q;
+        q.setSql({"select pg_sleep(10) from dual"});
+        try {
+            q.open();
+            QFAIL("the statement was not cancelled");
+        } catch (const DbError &e) {
+            QCOMPARE(e.message(), QStringLiteral("The statement was cancelled"));
+            QCOMPARE(e.sqlState(), QStringLiteral("57014"));
+        }
+        QVERIFY(!waited.isEmpty());
+        QVERIFY(waited.last() >= 300);
+        QVERIFY(std::is_sorted(waited.begin(), waited.end()));
+        QCOMPARE(ended, 1);
+
+        // A handler that throws cancels too, and its exception is the one that comes out.
+        Database::setWaitHandler({[](std::chrono::milliseconds) -> WaitAction { throw std::runtime_error("window closed"); },
+                                  [&] { ++ended; }});
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, q.open());
+        QCOMPARE(ended, 2);
+
+        Database::setWaitHandler({});
+        q.setSql({"select 7 from dual"});
+        q.open();
+        QCOMPARE(q.field(0).asInteger(), 7);
+        QVERIFY(host->alive());
+    }
+
+    // A server that stopped answering in the middle of a statement: cancelling ends the wait
+    // with an error, and once the server is back the connection serves statements again.
+    void frozenServer()
+    {
+        if (!velto::test::postgresAvailable())
+            QSKIP("no PostgreSQL server (VELTO_PG_CONNINFO)");
+        auto host = HostConnection::open(Dialect::PostgreSQL);
+        Database db;
+        db.adoptHandle(host->handle());
+        const pid_t backend = PQbackendPID(host->pg());
+        if (::kill(backend, SIGSTOP) != 0)
+            QSKIP("cannot stop the server process");
+        auto resume = qScopeGuard([backend] { ::kill(backend, SIGCONT); });
+        Database::setWaitHandler({[](std::chrono::milliseconds ms) {
+                                      return ms.count() >= 200 ? WaitAction::Cancel : WaitAction::Continue;
+                                  },
+                                  {}});
+        const auto reset = qScopeGuard([] { Database::setWaitHandler({}); });
+        Query q;
+        q.setSql({"select 1 from dual"});
+        try {
+            q.open();
+            QFAIL("a frozen server answered");
+        } catch (const DbError &e) {
+            QCOMPARE(e.message(), QStringLiteral("The database server does not answer; the statement was cancelled"));
+        }
+        resume.dismiss();
+        ::kill(backend, SIGCONT);
+        // The cancelled statement's answer is read before the next statement goes out.
+        q.setSql({"select 8 from dual"});
+        QElapsedTimer timer;
+        timer.start();
+        QString lastError;
+        while (!q.active() && timer.elapsed() < 10000) {
+            try {
+                q.open();
+            } catch (const DbError &e) {
+                lastError = e.message();
+                QTest::qWait(50);
+            }
+        }
+        QVERIFY2(q.active(), qPrintable(lastError));
+        QCOMPARE(q.field(0).asInteger(), 8);
+    }
+
+    // A server that accepts the connection but never answers: the connect gives up.
+    void ownConnectTimesOut()
+    {
+        if (!velto::test::postgresAvailable())
+            QSKIP("no PostgreSQL server (VELTO_PG_CONNINFO)");
+        QTemporaryDir dir;
+        const QByteArray path = dir.filePath(".s.PGSQL.5432").toUtf8();
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        const auto closeSocket = qScopeGuard([fd] { ::close(fd); });
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        QVERIFY(size_t(path.size()) < sizeof addr.sun_path);
+        std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+        QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+        QCOMPARE(::listen(fd, 4), 0);   // never accepted, never answered
+
+        Database db(QStringLiteral("Frozen"));
+        db.setParams({"SERVER NAME=host=" + dir.path() + " port=5432 dbname=x", "CONNECT TIMEOUT=2"});
+        try {
+            db.open();
+            QFAIL("connected to a server that does not answer");
+        } catch (const DbError &e) {
+            QVERIFY2(e.message().contains(QLatin1String("timeout")), qPrintable(e.message()));
+        }
+        QVERIFY(!db.connected());
+    }
+
+    // When the set-up after connecting fails, the connection is closed: nothing runs on a
+    // session without its role.
+    void failedAfterConnectCloses()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("own.db");
+        sqlite3 *seed = nullptr;
+        QCOMPARE(sqlite3_open(path.toUtf8().constData(), &seed), SQLITE_OK);
+        sqlite3_close(seed);
+        Database db(QStringLiteral("Own"));
+        db.setParams({"SERVER NAME=sqlite:" + path});
+        int runs = 0;
+        db.afterConnect = [&](Database &) {
+            ++runs;
+            throw DbError(QStringLiteral("role not granted"));
+        };
+        Query q(QStringLiteral("Own"));
+        q.setSql({"select 1 from dual"});
+        QVERIFY_THROWS_EXCEPTION(DbError, q.open());
+        QVERIFY(!db.connected());
+        QVERIFY_THROWS_EXCEPTION(DbError, q.open());   // tries the set-up again, never skips it
+        QCOMPARE(runs, 2);
+        QVERIFY(!q.active());
     }
 
     void parameterList()

@@ -5,7 +5,10 @@
 #include "db/dialect/OracleDialect.h"
 #include "support/TestBackends.h"
 
+#include <QSignalSpy>
 #include <QTest>
+
+#include <sqlite3.h>
 
 using namespace velto::db;
 using velto::test::HostConnection;
@@ -253,30 +256,52 @@ private slots:
     {
         QTest::addColumn<Dialect>("dialect");
         QTest::addColumn<QStringList>("sql");
+        QTest::addColumn<QVariant>("value");    // for :x, when valid
         QTest::addColumn<QString>("message");   // empty: the backend's own text, compared below
-        QTest::newRow("sqlite rejected") << Dialect::SQLite << QStringList{"select nada from produto"} << QString();
-        QTest::newRow("postgres rejected") << Dialect::PostgreSQL << QStringList{"select nada from produto"} << QString();
+        const QString nul(QChar(0));
+        QTest::newRow("sqlite rejected") << Dialect::SQLite << QStringList{"select nada from produto"} << QVariant() << QString();
+        QTest::newRow("postgres rejected") << Dialect::PostgreSQL << QStringList{"select nada from produto"} << QVariant() << QString();
+        // Fails at its first step, after the statement was prepared.
+        QTest::newRow("sqlite fails while stepping") << Dialect::SQLite << QStringList{"insert into produto (codigo) values (1)"}
+                                                     << QVariant() << QString();
         QTest::newRow("sqlite missing param") << Dialect::SQLite << QStringList{"select 1 from produto where codigo = :x"}
-                                              << QStringLiteral("No value for parameter 'x'");
+                                              << QVariant() << QStringLiteral("No value for parameter 'x'");
         QTest::newRow("postgres missing param") << Dialect::PostgreSQL << QStringList{"select 1 from produto where codigo = :x"}
-                                                << QStringLiteral("No value for parameter 'x'");
-        QTest::newRow("sqlite empty") << Dialect::SQLite << QStringList{} << QStringLiteral("No SQL statement available");
+                                                << QVariant() << QStringLiteral("No value for parameter 'x'");
+        QTest::newRow("sqlite empty") << Dialect::SQLite << QStringList{} << QVariant() << QStringLiteral("No SQL statement available");
+        // The backends read up to a NUL: the WHERE clause would be dropped and every row deleted.
+        QTest::newRow("sqlite NUL in statement") << Dialect::SQLite << QStringList{"delete from produto" + nul + " where codigo = 1"}
+                                                 << QVariant() << QStringLiteral("The statement contains a NUL character and was not run");
+        QTest::newRow("postgres NUL in statement") << Dialect::PostgreSQL << QStringList{"delete from produto" + nul + " where codigo = 1"}
+                                                   << QVariant() << QStringLiteral("The statement contains a NUL character and was not run");
+        // libpq would cut the value at the NUL: "<> 'Picanha'" instead of what was given.
+        QTest::newRow("postgres NUL in value") << Dialect::PostgreSQL << QStringList{"delete from produto where nome <> :x"}
+                                               << QVariant(QString("Picanha" + nul + "x"))
+                                               << QStringLiteral("The value of parameter 'x' contains a NUL character, which the database cannot store");
     }
     void errors()
     {
         VELTO_FETCH_DIALECT(dialect);
         QFETCH(QStringList, sql);
+        QFETCH(QVariant, value);
         QFETCH(QString, message);
         attach(dialect);
         Query q;
         q.setSql(sql);
+        if (value.isValid())
+            q.paramByName("x").setValue(value);
         QString got;
-        try {
-            q.open();
-        } catch (const DbError &e) {
-            got = e.message();
+        // Several times: a failure must not leave anything behind on the connection.
+        for (int i = 0; i < 3; ++i) {
+            try {
+                q.open();
+            } catch (const DbError &e) {
+                got = e.message();
+            }
+            QVERIFY(!q.active());
         }
-        QVERIFY(!q.active());
+        if (dialect == Dialect::SQLite)
+            QCOMPARE(sqlite3_next_stmt(host->sqlite(), nullptr), nullptr);
         if (message.isEmpty()) {
             // The backend's own message, unchanged: what the raw API says for the same
             // statement as the layer sends it.
@@ -291,10 +316,141 @@ private slots:
         } else {
             QCOMPARE(got, message);
         }
-        // The connection is still usable.
+        // Nothing changed and the connection is still usable.
         q.setSql({"select count(*) from produto"});
         q.open();
         QCOMPARE(q.field(0).asInteger(), 3);
+    }
+
+    // A block is undone as a whole when one of its statements fails, and it leaves a
+    // transaction of the host's open (and uncommitted) either way.
+    void blockIsAtomic_data()
+    {
+        QTest::addColumn<Dialect>("dialect");
+        QTest::addColumn<bool>("hostTransaction");
+        QTest::addColumn<bool>("fails");
+        for (const Dialect d : {Dialect::SQLite, Dialect::PostgreSQL}) {
+            const QByteArray name = d == Dialect::SQLite ? "sqlite" : "postgres";
+            QTest::newRow(name + " fails") << d << false << true;
+            QTest::newRow(name + " fails in host transaction") << d << true << true;
+            QTest::newRow(name + " succeeds") << d << false << false;
+            QTest::newRow(name + " succeeds in host transaction") << d << true << false;
+        }
+    }
+    void blockIsAtomic()
+    {
+        VELTO_FETCH_DIALECT(dialect);
+        QFETCH(bool, hostTransaction);
+        QFETCH(bool, fails);
+        attach(dialect);
+        if (hostTransaction) {
+            host->exec("begin");
+            host->exec("update produto set nome = 'Host' where codigo = 3");
+        }
+        Query q;
+        q.setSql({"BEGIN", "  update produto set peso = 99 where codigo = 1;",
+                  fails ? "  insert into produto (codigo) values (2);" : "  insert into produto (codigo) values (4);",
+                  "END;"});
+        if (fails)
+            QVERIFY_THROWS_EXCEPTION(DbError, q.execSQL());
+        else
+            q.execSQL();
+        QCOMPARE(host->column("select count(*) from produto where peso = 99"), QStringList{fails ? "0" : "1"});
+        QCOMPARE(host->column("select count(*) from produto"), QStringList{fails ? "3" : "4"});
+        if (hostTransaction) {
+            // Still the host's transaction: its own change is there, and rolling back undoes
+            // the block's changes too.
+            QCOMPARE(host->column("select nome from produto where codigo = 3"), QStringList{"Host"});
+            host->exec("rollback");
+            QCOMPARE(host->column("select count(*) from produto where peso = 99"), QStringList{"0"});
+            QCOMPARE(host->column("select nome from produto where codigo = 3"), QStringList{"Fraldinha"});
+        }
+        // Outside a transaction nothing stays open behind the host's back.
+        host->exec("begin");
+        host->exec("rollback");
+    }
+
+    // An open result shows the rows it showed first, whatever is written after.
+    void openResultNeverChanges_data()
+    {
+        QTest::addColumn<Dialect>("dialect");
+        QTest::addColumn<int>("readFirst");   // rows walked before the write
+        QTest::addColumn<bool>("throughLayer");   // written by another query, else by the host
+        for (const Dialect d : {Dialect::SQLite, Dialect::PostgreSQL}) {
+            const QByteArray name = d == Dialect::SQLite ? "sqlite" : "postgres";
+            QTest::newRow(name + " host writes after the walk") << d << 3 << false;
+            QTest::newRow(name + " layer writes after the walk") << d << 3 << true;
+            QTest::newRow(name + " layer writes in the middle of the walk") << d << 1 << true;
+        }
+    }
+    void openResultNeverChanges()
+    {
+        VELTO_FETCH_DIALECT(dialect);
+        QFETCH(int, readFirst);
+        QFETCH(bool, throughLayer);
+        attach(dialect);
+        Query q;
+        q.setSql({"select codigo, nome from produto order by codigo"});
+        q.open();
+        for (int i = 1; i < readFirst; ++i)
+            q.next();
+        const QString update = "update produto set nome = 'Mudou'";
+        const QString insert = "insert into produto (codigo, nome) values (0, 'Nova')";
+        if (throughLayer) {
+            Query writer;
+            writer.setSql({update});
+            writer.execSQL();
+            writer.setSql({insert});
+            writer.execSQL();
+        } else {
+            host->exec(update);
+            host->exec(insert);
+        }
+        QStringList walk;
+        for (; !q.eof(); q.next())
+            walk << q.field(1).asString();
+        QStringList again;
+        for (q.first(); !q.eof(); q.next())
+            again << q.field(1).asString();
+        const QStringList before{"Picanha", "Alcatra", "Fraldinha"};
+        QCOMPARE(again, before);
+        QCOMPARE(walk, before.mid(readFirst - 1));
+        QCOMPARE(q.valueAt(0, 1), QVariant(QStringLiteral("Picanha")));
+        QCOMPARE(host->column("select nome from produto where codigo = 0"), QStringList{"Nova"});
+    }
+
+    // Scroll notifications follow the real connections, however they were disconnected.
+    void scrolledFollowsConnections_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::addColumn<bool>("delivered");
+        QTest::newRow("every signal to another receiver") << 0 << true;
+        QTest::newRow("the listener by signal") << 1 << false;
+        QTest::newRow("everything of the query") << 2 << false;
+        QTest::newRow("nothing") << 3 << true;
+    }
+    void scrolledFollowsConnections()
+    {
+        QFETCH(int, how);
+        QFETCH(bool, delivered);
+        attach(Dialect::SQLite);
+        Query q;
+        q.setSql({"select codigo from produto order by codigo"});
+        q.open();
+        QObject listener, other;
+        int scrolls = 0;
+        connect(&q, &Query::scrolled, &listener, [&] { ++scrolls; });
+        connect(&q, &Query::opened, &other, [] {});
+        connect(&q, &Query::closed, &other, [] {});
+        if (how == 0)
+            QObject::disconnect(&q, nullptr, &other, nullptr);
+        else if (how == 1)
+            QObject::disconnect(&q, &Query::scrolled, &listener, nullptr);
+        else if (how == 2)
+            q.disconnect();
+        q.next();
+        q.next();
+        QCOMPARE(scrolls, delivered ? 2 : 0);
     }
 
     void unknownAliasAndField()

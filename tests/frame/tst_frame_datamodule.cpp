@@ -5,12 +5,22 @@
 #include "plugin/Library.h"
 #include "frame/U_Datamodule_Library.h"
 
+#include "db/Query.h"
+#include "support/TestBackends.h"
+
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace frame = velto::frame;
 namespace plugin = velto::plugin;
@@ -37,6 +47,37 @@ void registerHostRoutines(void *handle)
     sqlite3_create_function(db, "VELTO__PKG_VELTO__SET_EMPRESA", 1, SQLITE_UTF8, nullptr, recordCompany, nullptr,
                             nullptr);
 }
+
+QStringList g_sent;   // every statement an own SQLite connection ran, with its values
+
+int traceStatement(unsigned, void *, void *stmt, void *)
+{
+    char *sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(stmt));
+    g_sent << QString::fromUtf8(sql ? sql : "");
+    sqlite3_free(sql);
+    return 0;
+}
+
+// Runs administrative SQL on the test server; empty on success, else the error.
+QString pgAdmin(const QByteArray &conninfo, const QByteArray &sql)
+{
+    PGconn *conn = PQconnectdb(conninfo.constData());
+    PGresult *r = PQexec(conn, sql.constData());
+    const ExecStatusType st = PQresultStatus(r);
+    const QString error = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK ? QString() : QString::fromUtf8(PQerrorMessage(conn));
+    PQclear(r);
+    PQfinish(conn);
+    return error;
+}
+
+// What the host database provides for the connect handler, in a database of its own.
+const char *const kPgSession = R"SQL(
+CREATE SCHEMA velto;
+CREATE FUNCTION velto.set_nls_parameters() RETURNS void LANGUAGE sql AS $$ SELECT set_config('datestyle', 'ISO, DMY', false) $$;
+CREATE FUNCTION velto.pkg_velto__set_empresa(p double precision) RETURNS void LANGUAGE sql
+  AS $$ SELECT set_config('velto.empresa', p::text, false) $$;
+GRANT USAGE ON SCHEMA velto TO PUBLIC;
+)SQL";
 } // namespace
 
 class TestFrameDataModule : public QObject
@@ -53,7 +94,12 @@ private slots:
     void connectHandler_data();
     void connectHandler();
     void setEmpresa();
-    void rolePassword_neverSpliced();
+    void connectTimeout_data();
+    void connectTimeout();
+    void roleActivation_data();
+    void roleActivation();
+    void waitWindow();
+    void waitWindow_cancelsPostgresStatement();
 
 private:
     QTemporaryDir m_dir;
@@ -86,7 +132,7 @@ void TestFrameDataModule::storedParams_comeFromTheDeployment()
     qunsetenv("VELTO_DB_SERVER");
     qunsetenv("VELTO_DB_USER");
     qunsetenv("VELTO_DB_PASSWORD");
-    QCOMPARE(params.size(), 21);
+    QCOMPARE(params.size(), 22);
     QCOMPARE(params.first(), QStringLiteral("SERVER NAME=db.example:1521/VELTO"));
     QCOMPARE(params[1], QStringLiteral("NET PROTOCOL=TNS"));
     QCOMPARE(params[4], QStringLiteral("LANGDRIVER=BLLT1PT0"));
@@ -96,6 +142,7 @@ void TestFrameDataModule::storedParams_comeFromTheDeployment()
     QCOMPARE(params[18], QStringLiteral("USER NAME=erp"));
     QCOMPARE(params[19], QStringLiteral("PASSWORD=s3cret"));
     QCOMPARE(params[20], QStringLiteral("DEFAULT COMPANY=1"));
+    QCOMPARE(params[21], QStringLiteral("CONNECT TIMEOUT=10"));
     // Without settings nothing is made up.
     const QStringList bare = frame::TDataModule_Library::storedParams({});
     QCOMPARE(bare.first(), QStringLiteral("SERVER NAME="));
@@ -183,23 +230,181 @@ void TestFrameDataModule::setEmpresa()
     QCOMPARE(g_calls, QStringList{"empresa=42"});
 }
 
-void TestFrameDataModule::rolePassword_neverSpliced()
+void TestFrameDataModule::connectTimeout_data()
 {
-    // A password that cannot be quoted is refused, and the message does not carry it.
-    const QByteArray password = "AB\"; DROP ROLE X; --";
-    qputenv("VELTO_ROLE_PASSWORD", password);
+    QTest::addColumn<QByteArray>("env");   // empty: not set
+    QTest::addColumn<QString>("param");
+    QTest::newRow("default") << QByteArray() << QStringLiteral("CONNECT TIMEOUT=10");
+    QTest::newRow("from the environment") << QByteArray("7") << QStringLiteral("CONNECT TIMEOUT=7");
+    QTest::newRow("not a number") << QByteArray("soon") << QStringLiteral("CONNECT TIMEOUT=10");
+    QTest::newRow("zero would wait for ever") << QByteArray("0") << QStringLiteral("CONNECT TIMEOUT=10");
+}
+
+void TestFrameDataModule::connectTimeout()
+{
+    QFETCH(QByteArray, env);
+    QFETCH(QString, param);
+    if (!env.isEmpty())
+        qputenv("VELTO_DB_CONNECT_TIMEOUT", env);
+    const auto unset = qScopeGuard([] { qunsetenv("VELTO_DB_CONNECT_TIMEOUT"); });
+    const QStringList params = frame::TDataModule_Library::storedParams(frame::DeploymentSettings::load());
+    QVERIFY2(params.contains(param), qPrintable(params.join(u'|')));
+}
+
+// The role is activated in each backend's own way; its password reaches no statement and no
+// error text, and a session whose role cannot be activated is closed again.
+void TestFrameDataModule::roleActivation_data()
+{
+    QTest::addColumn<velto::db::Dialect>("dialect");
+    QTest::addColumn<bool>("member");   // the login user may take the role
+    QTest::newRow("sqlite has no roles") << velto::db::Dialect::SQLite << true;
+    QTest::newRow("postgres member") << velto::db::Dialect::PostgreSQL << true;
+    QTest::newRow("postgres not a member") << velto::db::Dialect::PostgreSQL << false;
+}
+
+void TestFrameDataModule::roleActivation()
+{
+    VELTO_FETCH_DIALECT(dialect);
+    QFETCH(bool, member);
+    // Distinctive, and quoted: as it stands it would break a statement it were spliced into.
+    const QByteArray secret = "Zq7\"Role-Secret-4711";
+    qputenv("VELTO_ROLE_PASSWORD", secret);
     QObject owner;
     auto *module = new frame::TDataModule_Library(&owner);
     qunsetenv("VELTO_ROLE_PASSWORD");
-    module->Database1()->setParams({QStringLiteral("SERVER NAME=sqlite:") + m_dir.filePath("role.db")});
-    try {
-        module->Database1()->open();
-        QFAIL("the role password was accepted");
-    } catch (const velto::db::DbError &e) {
-        QVERIFY(!e.message().contains(QLatin1String("DROP ROLE")));
-        QVERIFY(!e.message().isEmpty());
+    velto::db::Database *db = module->Database1();
+    // The library's own data module steps aside, so that "Data_Base" names this one.
+    velto::db::Database *library = frame::DataModule_Library->Database1();
+    library->setAlias(QStringLiteral("Data_Base_aside"));
+    const auto restoreAlias = qScopeGuard([library] { library->setAlias(QStringLiteral("Data_Base")); });
+
+    QByteArray base, dbName;
+    auto dropDatabase = qScopeGuard([&] {
+        db->close();
+        if (!dbName.isEmpty())
+            pgAdmin(base, "DROP DATABASE IF EXISTS " + dbName);
+    });
+    if (dialect == velto::db::Dialect::SQLite) {
+        velto::db::Database::setSqliteOpenHook([](void *handle) {
+            registerHostRoutines(handle);
+            sqlite3_trace_v2(static_cast<sqlite3 *>(handle), SQLITE_TRACE_STMT, traceStatement, nullptr);
+        });
+        db->setParams({QStringLiteral("SERVER NAME=sqlite:") + m_dir.filePath("role.db")});
+    } else {
+        base = qgetenv("VELTO_PG_CONNINFO");
+        dbName = "t_frame_role_" + QByteArray::number(::getpid());
+        for (const char *sql : {"DO $$ BEGIN CREATE ROLE velto_user LOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END $$",
+                                "DO $$ BEGIN CREATE ROLE velto_outsider LOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END $$"})
+            QCOMPARE(pgAdmin(base, sql), QString());
+        QCOMPARE(pgAdmin(base, "DROP DATABASE IF EXISTS " + dbName), QString());
+        QCOMPARE(pgAdmin(base, "CREATE DATABASE " + dbName), QString());
+        QCOMPARE(pgAdmin(base + " dbname=" + dbName, kPgSession), QString());
+        // The role as the host database kit makes it. The superuser of the test server may take
+        // any role; the outsider none.
+        db->setParams({QStringLiteral("SERVER NAME=") + QString::fromUtf8(base) + " dbname=" + QString::fromUtf8(dbName),
+                       member ? QStringLiteral("USER NAME=postgres") : QStringLiteral("USER NAME=velto_outsider")});
     }
-    QVERIFY(g_calls.isEmpty());   // nothing ran after the refused role statement
+    const auto resetHook = qScopeGuard([] {
+        velto::db::Database::setSqliteOpenHook(registerHostRoutines);
+        g_sent.clear();
+    });
+
+    QString error;
+    try {
+        db->open();
+    } catch (const velto::db::DbError &e) {
+        error = e.message();
+    }
+    QVERIFY2(!error.contains(QLatin1String("Role-Secret")), qPrintable(error));
+    if (!member) {
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!db->connected());   // closed: nothing runs without the role
+        return;
+    }
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(db->connected());
+    if (dialect == velto::db::Dialect::SQLite) {
+        QCOMPARE(g_calls, (QStringList{"nls", "empresa=1"}));
+        QVERIFY(!g_sent.isEmpty());
+        for (const QString &sql : std::as_const(g_sent))
+            QVERIFY2(!sql.contains(QLatin1String("Role-Secret")), qPrintable(sql));
+    } else {
+        velto::db::Query q(QStringLiteral("Data_Base"));
+        q.setSql({"select current_user from dual"});
+        q.open();
+        QCOMPARE(q.field(0).asString().toLower(), QStringLiteral("velto_user"));
+    }
+}
+
+void TestFrameDataModule::waitWindow()
+{
+    using namespace std::chrono_literals;
+    const auto findWindow = [] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QLatin1String("QueryWaitDialog") && w->isVisible())
+                return qobject_cast<QDialog *>(w);
+        }
+        return static_cast<QDialog *>(nullptr);
+    };
+    const velto::db::WaitHandler handler = frame::TDataModule_Library::queryWaitHandler();
+    // A short wait shows nothing.
+    QCOMPARE(handler.waiting(500ms), velto::db::WaitAction::Continue);
+    QVERIFY(!findWindow());
+    QCOMPARE(handler.waiting(1100ms), velto::db::WaitAction::Continue);
+    QDialog *window = findWindow();
+    QVERIFY(window);
+    QCOMPARE(window->findChild<QLabel *>()->text(), QStringLiteral("Aguarde..."));
+    auto *cancel = window->findChild<QPushButton *>(QStringLiteral("cancelButton"));
+    QCOMPARE(cancel->text(), QStringLiteral("Cancelar"));
+    QCOMPARE(handler.waiting(1200ms), velto::db::WaitAction::Continue);
+    cancel->click();
+    QCOMPARE(handler.waiting(1300ms), velto::db::WaitAction::Cancel);
+    handler.ended();
+    QVERIFY(!findWindow());
+    // The next statement starts afresh.
+    QCOMPARE(handler.waiting(1100ms), velto::db::WaitAction::Continue);
+    QVERIFY(findWindow());
+    handler.ended();
+    QVERIFY(!findWindow());
+}
+
+// The window the data module installs cancels a statement the server is slow with, and the
+// connection serves the next one.
+void TestFrameDataModule::waitWindow_cancelsPostgresStatement()
+{
+    if (!velto::test::postgresAvailable())
+        QSKIP("no PostgreSQL server (VELTO_PG_CONNINFO)");
+    auto host = velto::test::HostConnection::open(velto::db::Dialect::PostgreSQL);
+    velto::db::Database *db = frame::DataModule_Library->Database1();
+    db->adoptHandle(host->handle());
+    const auto release = qScopeGuard([db] { db->close(); });
+    bool clicked = false;
+    QTimer clicker;
+    clicker.setInterval(100);
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QLatin1String("QueryWaitDialog") && w->isVisible() && !clicked) {
+                clicked = true;
+                w->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
+            }
+        }
+    });
+    clicker.start();
+    velto::db::Query q(QStringLiteral("Data_Base"));
+    q.setSql({"select pg_sleep(10) from dual"});
+    try {
+        q.open();
+        QFAIL("the statement was not cancelled");
+    } catch (const velto::db::DbError &e) {
+        QCOMPARE(e.message(), QStringLiteral("The statement was cancelled"));
+    }
+    QVERIFY(clicked);
+    clicker.stop();
+    q.setSql({"select 5 from dual"});
+    q.open();
+    QCOMPARE(q.field(0).asInteger(), 5);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY(!(w->objectName() == QLatin1String("QueryWaitDialog") && w->isVisible()));
 }
 
 QTEST_MAIN(TestFrameDataModule)
