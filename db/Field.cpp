@@ -123,12 +123,7 @@ QString Field::displayText() const
             return formatFloat(m_displayFormat, v.toDouble());
         case QMetaType::QDate:
         case QMetaType::QDateTime: {
-            // Date pictures are written as the host writes them: dd/mm/yyyy hh:nn:ss.
-            QString qtFormat = m_displayFormat;
-            qtFormat.replace(QLatin1String("mm"), QLatin1String("MM"))
-                .replace(QLatin1String("nn"), QLatin1String("mm"))
-                .replace(QLatin1String("hh"), QLatin1String("HH"));
-            return asDateTime().toString(qtFormat);
+            return asDateTime().toString(qtDatePicture(m_displayFormat));
         }
         default:
             break;

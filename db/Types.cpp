@@ -75,4 +75,11 @@ QString formatDateTime(const QDateTime &value)
     return value.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
 }
 
+QString qtDatePicture(QString picture)
+{
+    return picture.replace(QLatin1String("mm"), QLatin1String("MM"))
+        .replace(QLatin1String("nn"), QLatin1String("mm"))
+        .replace(QLatin1String("hh"), QLatin1String("HH"));
+}
+
 } // namespace velto::db

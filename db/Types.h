@@ -36,5 +36,8 @@ QDate dateFromDays(double days);
 // time is midnight shows as a date only.
 QString formatDate(const QDate &date);
 QString formatDateTime(const QDateTime &value);
+// A date display format as the host writes it (dd/mm/yyyy hh:nn:ss) in Qt's terms
+// (dd/MM/yyyy HH:mm:ss).
+QString qtDatePicture(QString picture);
 
 } // namespace velto::db

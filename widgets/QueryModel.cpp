@@ -34,14 +34,6 @@ QPixmap indicatorPixmap()
     return pixmap;
 }
 
-QString qtDatePicture(QString picture)
-{
-    // Date pictures are written as the host writes them: dd/mm/yyyy hh:nn:ss.
-    return picture.replace(QLatin1String("mm"), QLatin1String("MM"))
-        .replace(QLatin1String("nn"), QLatin1String("mm"))
-        .replace(QLatin1String("hh"), QLatin1String("HH"));
-}
-
 bool isNumeric(db::FieldType type)
 {
     return type == db::FieldType::Float || type == db::FieldType::Integer || type == db::FieldType::LargeInt;
@@ -171,9 +163,9 @@ QString QueryModel::displayText(int row, int column) const
     case QMetaType::LongLong:
         return picture.isEmpty() ? v.toString() : db::formatFloat(picture, v.toDouble());
     case QMetaType::QDate:
-        return picture.isEmpty() ? db::formatDate(v.toDate()) : v.toDate().startOfDay().toString(qtDatePicture(picture));
+        return picture.isEmpty() ? db::formatDate(v.toDate()) : v.toDate().startOfDay().toString(db::qtDatePicture(picture));
     case QMetaType::QDateTime:
-        return picture.isEmpty() ? db::formatDateTime(v.toDateTime()) : v.toDateTime().toString(qtDatePicture(picture));
+        return picture.isEmpty() ? db::formatDateTime(v.toDateTime()) : v.toDateTime().toString(db::qtDatePicture(picture));
     default:
         return v.toString();
     }
