@@ -10,6 +10,7 @@
 #include "db/Types.h"
 #include "errors/U_Erro.h"
 #include "lookup/Singletons.h"
+#include "services/Registry.h"
 
 #include <velto_db_handle.h>
 
@@ -100,7 +101,9 @@ const QString &ShortDateFormat()
 
 void loadUnits()
 {
-    // Unit order: the service bindings register before the bank-slip maps once they exist.
+    // Unit order: the service bindings register before the bank-slip maps. The registries
+    // belong to the library and go with it at unload; nothing is undone before.
+    services::registerUnits();
     bankslip::initializeMaps();
 }
 
