@@ -1,4 +1,5 @@
 #include "HostRun.h"
+#include "ServicesCommand.h"
 #include "SqlCommand.h"
 
 #include <QString>
@@ -11,6 +12,8 @@ int main(int argc, char **argv)
     try {
         if (argc > 1 && QString::fromLocal8Bit(argv[1]) == QLatin1String("sql"))
             return runSqlCommand(argc - 1, argv + 1);
+        if (argc > 1 && QString::fromLocal8Bit(argv[1]) == QLatin1String("services"))
+            return runServicesCommand(argc - 1, argv + 1);
         return runHost(argc, argv);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "velto-host: %s\n", e.what());

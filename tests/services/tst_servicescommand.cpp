@@ -1,0 +1,104 @@
+// velto-host services, run as an integrator runs it.
+
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+struct Result {
+    int status = -1;
+    QString out, err;
+};
+
+Result run(const QStringList &args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELTO_SOAP_SERVICE_NS"), QStringLiteral("urn:placeholder/"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(VELTO_BINARY_DIR "/host/velto-host"), QStringList{QStringLiteral("services")} + args);
+    Result r;
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
+        return r;
+    r.status = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+} // namespace
+
+class TestServicesCommand : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void summary();
+    void interface();
+    void type();
+    void refused_data();
+    void refused();
+};
+
+void TestServicesCommand::summary()
+{
+    const Result r = run({QStringLiteral("--summary")});
+    QCOMPARE(r.status, 0);
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 16);
+    QVERIFY(lines[0].startsWith(QLatin1String("Order\tUnit\tInterfaces\tOperations")));
+    QCOMPARE(lines[4], QStringLiteral("4\tWSCargas\t1\t101\t234\t234\t89\t91\t0\t117\t101\t187"));
+    QCOMPARE(lines[15], QStringLiteral("\tAll\t16\t293\t610\t579\t242\t235\t2\t288\t213\t455"));
+}
+
+void TestServicesCommand::interface()
+{
+    const Result r = run({QStringLiteral("--interface"), QStringLiteral("ISMP")});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out.count(QStringLiteral("interface\tISMP\tunit\t")), 2);
+    QVERIFY(r.out.contains(QStringLiteral("soap action\turn:placeholder/ISMP/%operationName%\n")));
+    QVERIFY(r.out.contains(QStringLiteral("operation\tInserePontoSMP(token: Integer, listPontoSMP: ArrayOfSMPPontoModeloIntegracao, "
+                                          "idSMP: Int64): RetornoInserePontoSMP2\n")));
+    const Result cep = run({QStringLiteral("--interface"), QStringLiteral("ISDMCep")});
+    QVERIFY(cep.out.contains(QStringLiteral("operation\tAS_Execute(ProviderName: WideString, CommandText: WideString, var Params: Variant, "
+                                            "var OwnerData: Variant)\n")));
+}
+
+void TestServicesCommand::type()
+{
+    const Result r = run({QStringLiteral("--type"), QStringLiteral("http://schemas.datacontract.org/2004/07/SGT.WebService"),
+                          QStringLiteral("RetornoOfboolean")});
+    QCOMPARE(r.status, 0);
+    QStringList units;
+    for (const QString &line : r.out.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("class\t")))
+            units << line.section(QLatin1Char('\t'), 3, 3);
+    QCOMPARE(units, QStringList({"WSCargas", "WSNFe", "WSCTe", "WSMDFe"}));
+    QVERIFY(r.out.contains(QStringLiteral("  Objeto\tBoolean\tboolean\t1\n")));
+}
+
+void TestServicesCommand::refused_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no mode") << QStringList() << 2 << "give one of --summary, --interface and --type";
+    QTest::newRow("two modes") << QStringList{"--summary", "--interface", "ICTe"} << 2 << "give one of";
+    QTest::newRow("type without name") << QStringList{"--type", "urn:x"} << 2 << "--type needs NAMESPACE and XMLNAME";
+    QTest::newRow("unknown interface") << QStringList{"--interface", "INada"} << 1 << "no interface INada is registered";
+    QTest::newRow("unknown type") << QStringList{"--type", "urn:U_SDM", "CepStruct"} << 1 << "nothing is registered as CepStruct in urn:U_SDM";
+}
+
+void TestServicesCommand::refused()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    const Result r = run(args);
+    QCOMPARE(r.status, status);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY(r.out.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestServicesCommand)
+#include "tst_servicescommand.moc"
