@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRegularExpression>
@@ -71,6 +72,7 @@ private slots:
     void lifecycle();
     void badHandle_goesToTheErrorDialog();
     void reportExport_nonModalTwice();
+    void serviceBindings_registeredOncePerLoad();
 
 private:
     // Nobody answers dialogs in a test: close every modal window that opens and keep its text.
@@ -224,6 +226,40 @@ void TestPlugin::reportExport_nonModalTwice()
     p.libExit();
     QCOMPARE(p.unload(), 0);
     QCOMPARE(reportWindows(), 0);   // unloading freed the windows the library owned
+}
+
+namespace {
+
+QStringList serviceMessages;
+
+void collectServiceMessages(QtMsgType, const QMessageLogContext &context, const QString &message)
+{
+    if (context.category && QByteArray(context.category) == "velto.services")
+        serviceMessages << message;
+}
+
+} // namespace
+
+void TestPlugin::serviceBindings_registeredOncePerLoad()
+{
+    // The registries live in the plug-in: each load registers the fourteen units once (2,667
+    // calls: 16 interfaces with their actions, 11 invoke options, 213 method and 455 parameter
+    // records, 1,189 classes, 479 other types and 288 array-item names), each unload frees them.
+    serviceMessages.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("velto.services.debug=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(collectServiceMessages);
+    Plugin p;
+    const bool loaded = p.load();
+    const int firstUnload = loaded ? p.unload() : -1;
+    const bool reloaded = p.load();
+    const int secondUnload = reloaded ? p.unload() : -1;
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    QVERIFY(loaded && reloaded);
+    QCOMPARE(firstUnload, 0);
+    QCOMPARE(secondUnload, 0);
+    const QString once = QStringLiteral("registered 14 units: 2667 registrations");
+    QCOMPARE(serviceMessages, QStringList({once, once}));
 }
 
 QTEST_MAIN(TestPlugin)
