@@ -1,7 +1,12 @@
 // bench_startup [iterations]: times the plug-in's whole cycle as a host runs it (load, DBSync,
 // LibExit, unload) against the loader alone (dlopen + dlclose of the same plug-in before any
 // start-up work), in one run, and prints the ratio. Target: the cycle at most 4x the loader.
+// The load routine registers the service bindings even when start-up is deferred, so the
+// loader's time holds the registration; it is also timed alone, in this process, and the
+// ratio is printed against the loader without it as well.
 #include <velto_plugin.h>
+
+#include "services/Registry.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -69,6 +74,21 @@ int main(int argc, char **argv)
             loaderNs.push_back(t.nsecsElapsed());
     }
 
+    // The service bindings' registration by itself: fresh registries each round.
+    std::vector<qint64> registrationNs;
+    const velto::services::NamespaceSettings settings;
+    std::size_t registrations = 0;
+    for (int round = -1; round < iterations; ++round) {
+        velto::services::Registries registries;
+        QElapsedTimer t;
+        t.start();
+        registries.registerUnits(settings);
+        const qint64 elapsed = t.nsecsElapsed();
+        registrations = registries.log().size();
+        if (round >= 0)
+            registrationNs.push_back(elapsed);
+    }
+
     QApplication app(argc, argv);
     // Keeps libpq resident, as in a host that owns a PostgreSQL connection.
     std::printf("libpq version: %d\n", PQlibVersion());
@@ -123,5 +143,10 @@ int main(int argc, char **argv)
                 medianUs(stepNs[0]), medianUs(stepNs[1]), medianUs(stepNs[2]), medianUs(stepNs[3]));
     std::printf("loader alone (dlopen + dlclose, no start-up): %.1f us\n", loaderUs);
     std::printf("ratio: %.2fx (target <= 4x)%s\n", ratio, ratio <= 4.0 ? "" : "  MISSED");
+    const double registrationUs = medianUs(registrationNs);
+    const double bareRatio = cycleUs / (loaderUs - registrationUs);
+    std::printf("service registration alone (%zu registrations, 14 units): %.1f us\n", registrations, registrationUs);
+    std::printf("ratio against the loader without the registration: %.2fx%s\n", bareRatio,
+                bareRatio <= 4.0 ? "" : "  MISSED");
     return 0;
 }
