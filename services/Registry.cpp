@@ -157,6 +157,12 @@ int TypeRegistry::unitOf(TypeHandle h) const
     return h.isClass ? m_classes[std::size_t(h.entry)].unit : m_infos[std::size_t(h.entry)].unit;
 }
 
+const Type &TypeRegistry::declaration(TypeHandle h) const
+{
+    const Entry &e = h.isClass ? m_classes[std::size_t(h.entry)] : m_infos[std::size_t(h.entry)];
+    return unitAt(e.unit).types[e.type];
+}
+
 QList<PropertyView> TypeRegistry::properties(int classEntry) const
 {
     const Entry &e = m_classes[std::size_t(classEntry)];

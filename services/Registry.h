@@ -142,6 +142,9 @@ public:
     // The item name of an array property of a class; nullopt when it has none.
     std::optional<QString> arrayItemName(int classEntry, const QString &property) const;
     int unitOf(TypeHandle handle) const;
+    // The catalog entry behind a registration, for code that builds objects from it.
+    const catalog::Type &declaration(TypeHandle handle) const;
+    bool isElement(TypeHandle handle) const { return handle.isClass && m_classes[std::size_t(handle.entry)].element; }
 
 private:
     friend class Registries;

@@ -79,6 +79,7 @@ private slots:
     void riskManagement_twoRegistrationsOneContract();
     void sharedPairs_identicalAndEarlierUnitFirst();
     void wrappersAndPages();
+    void propertyTotals();
     void entries_data();
     void entries();
     void lookups();
@@ -471,6 +472,25 @@ void TestRegistry::wrappersAndPages()
     }
     QCOMPARE(wrappers.size(), 49);
     QCOMPARE(pages.size(), 19);
+}
+
+void TestRegistry::propertyTotals()
+{
+    // Over every class registration of every unit (element classes declare nothing).
+    const TypeRegistry &types = reg().types();
+    std::map<int, int> flags;
+    std::map<QString, int> kinds;
+    for (int c = 0; c < types.classCount(); ++c)
+        for (const PropertyView &p : types.properties(c)) {
+            ++flags[p.flags];
+            ++kinds[p.type == QLatin1String("WideString") ? QStringLiteral("string") : p.type];
+        }
+    QCOMPARE(flags, (std::map<int, int>{{5, 3334}, {1, 1920}, {4, 82}, {9, 3}, {15, 1}, {128, 2}, {0, 138}}));
+    QCOMPARE(kinds[QStringLiteral("string")], 2491);
+    QCOMPARE(kinds[QStringLiteral("Integer")], 653);
+    QCOMPARE(kinds[QStringLiteral("TXSDecimal")], 483);
+    QCOMPARE(kinds[QStringLiteral("Boolean")], 455);
+    QCOMPARE(kinds[QStringLiteral("TXSDateTime")], 130);
 }
 
 void TestRegistry::entries_data()
