@@ -70,6 +70,9 @@ class TestRegistry : public QObject
 private slots:
     void unitCounts_data();
     void unitCounts();
+    void namespaceCounts_data();
+    void namespaceCounts();
+    void settings_fromEnvironment();
     void registeringTwice_registersOnce();
     void registrationOrder_ofOneUnit();
     void records_data();
@@ -132,6 +135,97 @@ void TestRegistry::unitCounts()
     const QList<int> actual{c.interfaces,   c.operations, c.typeClasses,    c.elementClasses, c.arrays,
                             c.enumerations, c.otherTypes, c.arrayItemNames, c.methodRecords,  c.paramRecords};
     QCOMPARE(actual, expected);
+}
+
+void TestRegistry::namespaceCounts_data()
+{
+    // Distinct types (type classes, array types, enumerations) of the load-integration units per
+    // namespace, in the order WSCargas, WSNFe, WSCTe, WSMDFe.
+    QTest::addColumn<QString>("ns");
+    QTest::addColumn<QList<int>>("expected");
+    const auto row = [](const char *tag, const QString &ns, QList<int> c) { QTest::newRow(tag) << ns << c; };
+    row("Dominio.Enumeradores", contract("Dominio.Enumeradores"), {20, 9, 21, 5});
+    row("Dominio.ObjetosDeValor", contract("Dominio.ObjetosDeValor"), {6, 2, 3, 2});
+    row("Dominio.ObjetosDeValor.CTe", contract("Dominio.ObjetosDeValor.CTe"), {2, 0, 2, 0});
+    row("Dominio.ObjetosDeValor.Embarcador.CTe", contract("Dominio.ObjetosDeValor.Embarcador.CTe"), {47, 0, 53, 0});
+    row("Dominio.ObjetosDeValor.Embarcador.Carga", contract("Dominio.ObjetosDeValor.Embarcador.Carga"), {49, 30, 22, 20});
+    row("Dominio.ObjetosDeValor.Embarcador.Carga.MontagemCarga", contract("Dominio.ObjetosDeValor.Embarcador.Carga.MontagemCarga"), {2, 0, 0, 0});
+    row("Dominio.ObjetosDeValor.Embarcador.ConfiguracaoContabil", contract("Dominio.ObjetosDeValor.Embarcador.ConfiguracaoContabil"), {3, 0, 3, 0});
+    row("Dominio.ObjetosDeValor.Embarcador.Documentos", contract("Dominio.ObjetosDeValor.Embarcador.Documentos"), {4, 0, 0, 0});
+    row("Dominio.ObjetosDeValor.Embarcador.Enumeradores", contract("Dominio.ObjetosDeValor.Embarcador.Enumeradores"), {71, 40, 40, 26});
+    row("Dominio.ObjetosDeValor.Embarcador.Escrituracao", contract("Dominio.ObjetosDeValor.Embarcador.Escrituracao"), {0, 0, 1, 0});
+    row("Dominio.ObjetosDeValor.Embarcador.Filial", contract("Dominio.ObjetosDeValor.Embarcador.Filial"), {1, 1, 0, 0});
+    row("Dominio.ObjetosDeValor.Embarcador.Financeiro", contract("Dominio.ObjetosDeValor.Embarcador.Financeiro"), {3, 2, 1, 1});
+    row("Dominio.ObjetosDeValor.Embarcador.Frete", contract("Dominio.ObjetosDeValor.Embarcador.Frete"), {5, 4, 4, 0});
+    row("Dominio.ObjetosDeValor.Embarcador.Frota", contract("Dominio.ObjetosDeValor.Embarcador.Frota"), {10, 10, 10, 10});
+    row("Dominio.ObjetosDeValor.Embarcador.ICMS", contract("Dominio.ObjetosDeValor.Embarcador.ICMS"), {1, 1, 1, 0});
+    row("Dominio.ObjetosDeValor.Embarcador.ISS", contract("Dominio.ObjetosDeValor.Embarcador.ISS"), {1, 1, 1, 0});
+    row("Dominio.ObjetosDeValor.Embarcador.Localidade", contract("Dominio.ObjetosDeValor.Embarcador.Localidade"), {4, 4, 4, 4});
+    row("Dominio.ObjetosDeValor.Embarcador.Logistica", contract("Dominio.ObjetosDeValor.Embarcador.Logistica"), {3, 0, 0, 0});
+    row("Dominio.ObjetosDeValor.Embarcador.NFe", contract("Dominio.ObjetosDeValor.Embarcador.NFe"), {8, 16, 0, 0});
+    row("Dominio.ObjetosDeValor.Embarcador.Pedido", contract("Dominio.ObjetosDeValor.Embarcador.Pedido"), {17, 8, 0, 0});
+    row("Dominio.ObjetosDeValor.Embarcador.Pessoas", contract("Dominio.ObjetosDeValor.Embarcador.Pessoas"), {7, 7, 7, 7});
+    row("Dominio.ObjetosDeValor.Embarcador.Produtos", contract("Dominio.ObjetosDeValor.Embarcador.Produtos"), {1, 1, 0, 0});
+    row("Dominio.ObjetosDeValor.Embarcador.Usuarios", contract("Dominio.ObjetosDeValor.Embarcador.Usuarios"), {1, 0, 0, 0});
+    row("Dominio.ObjetosDeValor.Enumerador", contract("Dominio.ObjetosDeValor.Enumerador"), {1, 1, 1, 1});
+    row("Dominio.ObjetosDeValor.MDFe", contract("Dominio.ObjetosDeValor.MDFe"), {0, 1, 0, 4});
+    row("Dominio.ObjetosDeValor.WebService", contract("Dominio.ObjetosDeValor.WebService"), {5, 1, 1, 1});
+    row("Dominio.ObjetosDeValor.WebService.CTe", contract("Dominio.ObjetosDeValor.WebService.CTe"), {8, 0, 28, 0});
+    row("Dominio.ObjetosDeValor.WebService.Carga", contract("Dominio.ObjetosDeValor.WebService.Carga"), {52, 5, 1, 0});
+    row("Dominio.ObjetosDeValor.WebService.Carga.Agrupamento", contract("Dominio.ObjetosDeValor.WebService.Carga.Agrupamento"), {5, 0, 0, 0});
+    row("Dominio.ObjetosDeValor.WebService.Carga.Resumo", contract("Dominio.ObjetosDeValor.WebService.Carga.Resumo"), {5, 0, 0, 0});
+    row("Dominio.ObjetosDeValor.WebService.CargaCancelamento", contract("Dominio.ObjetosDeValor.WebService.CargaCancelamento"), {8, 0, 0, 0});
+    row("Dominio.ObjetosDeValor.WebService.Carregamento.EncaixeRetira", contract("Dominio.ObjetosDeValor.WebService.Carregamento.EncaixeRetira"), {5, 0, 0, 0});
+    row("Dominio.ObjetosDeValor.WebService.GestaoPatio", contract("Dominio.ObjetosDeValor.WebService.GestaoPatio"), {2, 0, 0, 0});
+    row("Dominio.ObjetosDeValor.WebService.MDFe", contract("Dominio.ObjetosDeValor.WebService.MDFe"), {0, 0, 0, 5});
+    row("Dominio.ObjetosDeValor.WebService.NFe", contract("Dominio.ObjetosDeValor.WebService.NFe"), {0, 2, 0, 0});
+    row("Dominio.ObjetosDeValor.WebService.Ocorrencia", contract("Dominio.ObjetosDeValor.WebService.Ocorrencia"), {0, 0, 3, 0});
+    row("Dominio.ObjetosDeValor.WebService.Pedido", contract("Dominio.ObjetosDeValor.WebService.Pedido"), {7, 4, 0, 0});
+    row("Dominio.ObjetosDeValor.WebService.Rest", contract("Dominio.ObjetosDeValor.WebService.Rest"), {5, 0, 0, 0});
+    row("Dominio.ObjetosDeValor.WebService.Rest.Unilever", contract("Dominio.ObjetosDeValor.WebService.Rest.Unilever"), {4, 0, 0, 0});
+    row("SGT.WebService", contract("SGT.WebService"), {38, 15, 20, 7});
+    row("serialization-arrays", defaults.arrays, {3, 1, 2, 2});
+    row("message-stream", defaults.stream, {0, 1, 1, 1});
+}
+
+void TestRegistry::namespaceCounts()
+{
+    QFETCH(QString, ns);
+    QFETCH(QList<int>, expected);
+    Registries &r = reg();
+    const QStringList units{"WSCargas", "WSNFe", "WSCTe", "WSMDFe"};
+    QList<int> actual(4, 0);
+    for (const Registration &x : r.log()) {
+        const qsizetype u = units.indexOf(r.unitName(x.unit));
+        if (u < 0 || (x.type != RecordType::XSClass && x.type != RecordType::XSInfo))
+            continue;
+        const TypeView v = r.types().view({x.type == RecordType::XSClass, x.entry});
+        if (v.kind != QLatin1String("element") && v.ns == ns)
+            ++actual[u];
+    }
+    QCOMPARE(actual, expected);
+}
+
+void TestRegistry::settings_fromEnvironment()
+{
+    qputenv("VELTO_SOAP_CONTRACT_BASE", "urn:contracts/");
+    qputenv("VELTO_SOAP_VENDOR_PAYMENT", "https://pay.example");
+    const NamespaceSettings s = NamespaceSettings::fromEnvironment();
+    qunsetenv("VELTO_SOAP_CONTRACT_BASE");
+    qunsetenv("VELTO_SOAP_VENDOR_PAYMENT");
+    using velto::services::catalog::NamespaceKind;
+    QCOMPARE(s.resolve({NamespaceKind::Contract, "SGT.WebService", ""}), QStringLiteral("urn:contracts/SGT.WebService"));
+    QCOMPARE(s.resolve({NamespaceKind::Vendor, "payment", ""}), QStringLiteral("https://pay.example"));
+    QCOMPARE(s.resolve({NamespaceKind::Vendor, "tracking", "/sivirafull/Service.asmx"}),
+             defaults.vendors.value(QStringLiteral("tracking")) + QStringLiteral("/sivirafull/Service.asmx"));
+    QCOMPARE(s.resolve({NamespaceKind::Service, "", ""}), defaults.service);
+    QCOMPARE(s.resolve({NamespaceKind::Uri, "urn:ATMWebSvr", ""}), QStringLiteral("urn:ATMWebSvr"));
+
+    // Registries filled with other settings answer in those namespaces.
+    Registries other;
+    other.registerUnits(s);
+    QCOMPARE(other.types().find(QStringLiteral("urn:contracts/SGT.WebService"), QStringLiteral("RetornoOfint")).size(), 4);
+    QVERIFY(other.types().find(contract("SGT.WebService"), QStringLiteral("RetornoOfint")).isEmpty());
 }
 
 void TestRegistry::registeringTwice_registersOnce()
