@@ -4,6 +4,7 @@
 // The load routine registers the service bindings even when start-up is deferred, so the
 // loader's time holds the registration; it is also timed alone, in this process, and the
 // ratio is printed against the loader without it as well.
+#include "Ratio.h"
 #include <velto_plugin.h>
 
 #include "services/Registry.h"
@@ -148,5 +149,7 @@ int main(int argc, char **argv)
     std::printf("service registration alone (%zu registrations, 14 units): %.1f us\n", registrations, registrationUs);
     std::printf("ratio against the loader without the registration: %.2fx%s\n", bareRatio,
                 bareRatio <= 4.0 ? "" : "  MISSED");
+    velto::bench::ratioRow("plug-in cycle: load, DBSync, LibExit, unload", "loader alone", ratio, "<=", 4.0);
+    velto::bench::ratioRow("plug-in cycle", "loader without the service registration", bareRatio, "<=", 4.0);
     return 0;
 }
