@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QTemporaryDir>
@@ -80,6 +82,7 @@ class TestReport : public QObject
         l.total->field = QStringLiteral("PESO");
         l.total->displayFormat = QStringLiteral("Total:,0");
         l.total->resetGroup = l.group;
+        l.group->footer.add<DBText>({50, 0, 40, 5})->field = QStringLiteral("PRODUTO");
         r.pageFooter.height = 6;
         auto *number = r.pageFooter.add<SystemVariable>({150, 0, 20, 5});
         number->kind = SystemVariable::Kind::PageNumber;
@@ -122,10 +125,15 @@ private slots:
         QVERIFY2(l.report.pageCount() >= 5, qPrintable(QString::number(l.report.pageCount())));
         QCOMPARE(headers, 3);
         // Each sum covers its own load list: 1 + ... + 60 = 1830.
-        int totals = 0;
-        for (int p = 0; p < l.report.pageCount(); ++p)
-            totals += l.report.pageTexts(p).count(QStringLiteral("Total:1.830"));
-        QCOMPARE(totals, 3);
+        QStringList totals;
+        for (int p = 0; p < l.report.pageCount(); ++p) {
+            const QStringList texts = l.report.pageTexts(p);
+            for (qsizetype i = 0; i + 1 < texts.size(); ++i)
+                if (texts.at(i).startsWith(QLatin1String("Total:")))
+                    totals << texts.at(i) + QLatin1Char(' ') + texts.at(i + 1);
+        }
+        // A footer's data texts show the last row of its group, not the next group's first.
+        QCOMPARE(totals, (QStringList{"Total:1.830 P1-60", "Total:1.830 P2-60", "Total:1.830 P3-60"}));
 
         // The page on which load list 1 continues starts with its heading again, right after
         // the page header, and the next line follows it.
@@ -298,6 +306,61 @@ private slots:
         const QString info = run(QStringLiteral("pdfinfo"), {l.report.TextFileName});
         QVERIFY2(info.contains(QStringLiteral("Report")), qPrintable(info));
         QVERIFY(QDir(dir.path()).entryList(QDir::Files).size() == 1);
+    }
+
+    void printerRangeAndCopies_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<bool>("toFile");
+        QTest::addColumn<QStringList>("pages");   // first line of each printed page
+        QTest::newRow("all pages") << 0 << 0 << 1 << true << QStringList{"Romaneio 1", "Romaneio 1", "Romaneio 2"};
+        QTest::newRow("pages 2 to 3") << 2 << 3 << 1 << false << QStringList{"Romaneio 1", "Romaneio 2"};
+        QTest::newRow("two copies of page 3") << 3 << 3 << 2 << true << QStringList{"Romaneio 2", "Romaneio 2"};
+    }
+    void printerRangeAndCopies()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, copies);
+        QFETCH(bool, toFile);
+        QFETCH(QStringList, pages);
+        fill(2, 50);
+        db::Query query;
+        query.setSql({"select * from linha order by romaneio, peso"});
+        query.open();
+        Layout l;
+        build(l, query);
+        l.report.DeviceType = QStringLiteral("Printer");
+        l.report.AllowPrintToFile = toFile;
+        const QString target = dir.filePath(QStringLiteral("impresso.pdf"));
+        QFile::remove(target);
+        bool fileOption = !toFile;
+        frame::Application::instance().setModalScript([&](QDialog *d) {
+            auto *dialog = qobject_cast<QPrintDialog *>(d);
+            if (!dialog)
+                return int(QDialog::Rejected);
+            fileOption = dialog->testOption(QAbstractPrintDialog::PrintToFile);
+            QPrinter *printer = dialog->printer();
+            printer->setOutputFileName(target);
+            if (from > 0) {
+                printer->setPrintRange(QPrinter::PageRange);
+                printer->setFromTo(from, to);
+            }
+            printer->setCopyCount(copies);
+            return int(QDialog::Accepted);
+        });
+        l.report.Print();
+        frame::Application::instance().setModalScript({});
+        QCOMPARE(l.report.pageCount(), 3);
+        QCOMPARE(fileOption, toFile);
+        QCOMPARE(l.report.DeviceType, QStringLiteral("Printer"));
+        QStringList printed;
+        for (const QString &page : run(QStringLiteral("pdftotext"), {target, "-"}).split(QLatin1Char('\f')))
+            if (!page.trimmed().isEmpty())
+                printed << page.section(QLatin1Char('\n'), 1, 1);
+        QCOMPARE(printed, pages);
     }
 
     void cancelLeavesNoFile_data()
