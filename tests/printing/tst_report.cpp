@@ -278,8 +278,17 @@ private slots:
         QVERIFY(inkRight);
     }
 
+    void pdfTextAndFonts_data()
+    {
+        QTest::addColumn<bool>("pdfA");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("plain PDF") << false << "";
+        QTest::newRow("PDF/A-1b with a title") << true << "Romaneio 1001";
+    }
     void pdfTextAndFonts()
     {
+        QFETCH(bool, pdfA);
+        QFETCH(QString, title);
         fill(2, 3);
         db::Query query;
         query.setSql({"select * from linha order by romaneio, peso"});
@@ -289,6 +298,9 @@ private slots:
         l.report.DeviceType = QStringLiteral("PDFFile");
         l.report.TextFileName = dir.filePath(QStringLiteral("relatorio.pdf"));
         l.report.ShowPrintDialog = false;
+        l.report.pdfA = pdfA;
+        l.report.title = title;
+        QFile::remove(l.report.TextFileName);
         l.report.Print();
         QCOMPARE(l.report.DeviceType, QStringLiteral("PDFFile"));
         QCOMPARE(l.report.TextFileName, dir.filePath(QStringLiteral("relatorio.pdf")));
@@ -304,7 +316,10 @@ private slots:
             if (!line.trimmed().isEmpty())
                 QVERIFY2(line.contains(QStringLiteral(" yes ")), qPrintable(line));   // embedded
         const QString info = run(QStringLiteral("pdfinfo"), {l.report.TextFileName});
-        QVERIFY2(info.contains(QStringLiteral("Report")), qPrintable(info));
+        QVERIFY2(info.contains(QStringLiteral("Title:           ") + (title.isEmpty() ? QStringLiteral("Report") : title)),
+                 qPrintable(info));
+        const QString meta = run(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), l.report.TextFileName});
+        QCOMPARE(meta.contains(QStringLiteral("pdfaid:part")), pdfA);
         QVERIFY(QDir(dir.path()).entryList(QDir::Files).size() == 1);
     }
 
@@ -366,12 +381,15 @@ private slots:
     void cancelLeavesNoFile_data()
     {
         QTest::addColumn<bool>("existing");
-        QTest::newRow("new file") << false;
-        QTest::newRow("file already there") << true;
+        QTest::addColumn<bool>("whileWriting");   // else while laying out ("Página N")
+        QTest::newRow("new file, cancelled while laying out") << false << false;
+        QTest::newRow("new file, cancelled while writing") << false << true;
+        QTest::newRow("file already there") << true << true;
     }
     void cancelLeavesNoFile()
     {
         QFETCH(bool, existing);
+        QFETCH(bool, whileWriting);
         fill(20, 40);
         db::Query query;
         query.setSql({"select * from linha order by romaneio, peso"});
@@ -388,10 +406,10 @@ private slots:
         l.report.DeviceType = QStringLiteral("PDFFile");
         l.report.TextFileName = target;
         l.report.progressDelayMs = 0;
-        int writing = 0;
+        int updates = 0;
         l.report.progressUpdated = [&](QProgressDialog *dialog) {
-            // Cancelled while the pages are being written ("Página 2 de N").
-            if (dialog->labelText().contains(QStringLiteral(" de ")) && ++writing == 2)
+            // Writing shows "Página 2 de N", laying out "Página 2".
+            if (dialog->labelText().contains(QStringLiteral(" de ")) == whileWriting && ++updates == 2)
                 dialog->cancel();
         };
         bool aborted = false;
@@ -401,7 +419,8 @@ private slots:
             aborted = true;
         }
         QVERIFY(aborted);
-        QCOMPARE(writing, 2);
+        QCOMPARE(updates, 2);
+        QCOMPARE(l.report.isLaidOut(), whileWriting);
         QCOMPARE(QDir(out.path()).entryList(QDir::Files),
                  existing ? QStringList{QStringLiteral("cancelado.pdf")} : QStringList{});
         if (existing) {
