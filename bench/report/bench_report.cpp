@@ -3,7 +3,8 @@
 // draws the same cells straight to QPdfWriter and (b) headless Chromium printing the rows as
 // an HTML table. Then the layout's memory for a much larger report.
 //
-//   bench_report [rows] [products] [bigRows]     defaults: 10000 500 100000
+//   bench_report [rows] [products] [bigRows] [keepDir]     defaults: 10000 500 100000
+//   (keepDir: the PDFs are written there and kept, to look at)
 
 #include "db/Database.h"
 #include "db/Query.h"
@@ -11,6 +12,7 @@
 #include "support/TestBackends.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
@@ -315,7 +317,8 @@ int main(int argc, char **argv)
     const int rows = args.size() > 1 ? args.at(1).toInt() : 10000;
     const int products = args.size() > 2 ? args.at(2).toInt() : 500;
     const int bigRows = args.size() > 3 ? args.at(3).toInt() : 100000;
-    QTemporaryDir dir;
+    QTemporaryDir temporary;
+    const QDir dir(args.size() > 4 ? args.at(4) : temporary.path());
 
     auto host = test::HostConnection::open(db::Dialect::SQLite);
     createRows(*host, rows, products);
