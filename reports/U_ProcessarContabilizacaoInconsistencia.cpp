@@ -103,10 +103,12 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
                          {QStringLiteral("DESCRICAO"), QStringLiteral("Descrição"), -1}});
     cxGrid1->setFooterCount(0, QStringLiteral("Total:,0"));
     cxGrid1->setDataSet(Q_Inconsistencia);
-    // The grid fills the window below the toolbar.
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, Panel_ToolBar->height(), 0, 0);
-    layout->addWidget(cxGrid1);
+    // The grid fills the window below the toolbar, in place of the base's empty space.
+    if (auto *column = qobject_cast<QVBoxLayout *>(layout())) {
+        if (column->count() > 1)
+            delete column->takeAt(column->count() - 1);
+        column->addWidget(cxGrid1, 1);
+    }
 
     buildReport();
 

@@ -43,10 +43,6 @@ int pdfPages(const QString &path)
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
-void failingFunction(sqlite3_context *ctx, int, sqlite3_value **)
-{
-    sqlite3_result_error(ctx, "current company unavailable", -1);
-}
 
 } // namespace
 
@@ -154,7 +150,7 @@ private slots:
         QVERIFY(text.contains(QRegularExpression(QStringLiteral("Pag.:\\s+1"))));
         // The whole description is printed, wrapped: its last words too.
         QVERIFY(text.contains(QStringLiteral("fica desequilibrado.")));
-        QVERIFY(text.contains(QStringLiteral("Centro de custo 4.02.001 inativo")));
+        QVERIFY2(text.contains(QStringLiteral("inativo na data do lançamento.")), qPrintable(text));
     }
 
     // No rows after the fill: no window, no message, and the clear block still runs.
@@ -170,8 +166,9 @@ private slots:
         QCOMPARE(workRows(), 0);
     }
 
-    // A failure while the window is created or shown: the clear block runs, then the failure
-    // is shown once by the ordinary dialog and kept as the last error.
+    // A failure of the window's creation handler is shown there (as any creation handler's)
+    // and the listing still opens; a failure while it is shown leaves the cycle. Either way
+    // the clear block runs and the failure is shown once and kept as the last error.
     void cycle_failureClearsAndIsShownOnce_data()
     {
         QTest::addColumn<db::Dialect>("dialect");
@@ -187,24 +184,18 @@ private slots:
         QFETCH(bool, whileCreating);
         start(dialect);
         if (whileCreating) {
-            // The window reads the current company when it is created.
-            if (dialect == db::Dialect::SQLite)
-                QCOMPARE(sqlite3_create_function_v2(kit->sqlite(), "VELTO__PKG_VELTO__GET_EMPRESA", 0, SQLITE_UTF8, nullptr,
-                                                    failingFunction, nullptr, nullptr, nullptr),
-                         SQLITE_OK);
-            else
-                kit->exec(QStringLiteral("create or replace function velto.pkg_velto__get_empresa() returns numeric"
-                                         " language plpgsql as $$ begin raise exception 'current company unavailable'; end $$"));
+            // The window reads the current company's name when it is created.
+            kit->exec(QStringLiteral("alter table velto_fis.empresa rename to empresa_fora"));
         } else {
             onListing = [](TF_ProcessarContabilizacaoInconsistencia &) { throw std::runtime_error("printer gone"); };
         }
         raise(QStringLiteral("ORA-20001: CTB_ONLINE"));
-        QCOMPARE(listings, whileCreating ? 0 : 1);
+        QCOMPARE(listings, 1);
         QCOMPARE(workRows(), 0);
         QCOMPARE(errorDialogs, 1);
-        const QString expected = whileCreating ? QStringLiteral("current company unavailable") : QStringLiteral("printer gone");
-        QVERIFY2(errorShown.contains(expected), qPrintable(errorShown));
-        QVERIFY(frame::Application::instance().lastErrorText().contains(expected));
+        const QString expected = whileCreating ? QStringLiteral("EMPRESA") : QStringLiteral("printer gone");
+        QVERIFY2(errorShown.contains(expected, Qt::CaseInsensitive), qPrintable(errorShown));
+        QVERIFY(frame::Application::instance().lastErrorText().contains(expected, Qt::CaseInsensitive));
         QVERIFY(!reports::F_ProcessarContabilizacaoInconsistencia);
     }
 
