@@ -139,7 +139,7 @@ void addHeadings(Band &band, ModeloImpressao modelo)
                               titulo, font, Align::Center);
         heading->wordWrap = true;
         if (sif && c.nota)
-            label(band, QRectF(c.direita - 3.0, 0.35, 2.8, 2.2), QStringLiteral("(%1)").arg(c.nota), arial(5),
+            label(band, QRectF(c.direita - 3.3, 0.35, 2.8, 2.2), QStringLiteral("(%1)").arg(c.nota), arial(5),
                   Align::Right);
     }
 }

@@ -2,6 +2,7 @@
 #include "RelatorioEmbarqueQuery.h"
 #include "RelatorioEmbarqueStatements.h"
 
+#include "db/Database.h"
 #include "db/Field.h"
 #include "db/Query.h"
 #include "widgets/DateEdit.h"
@@ -31,6 +32,14 @@ void checkPermission(int codigoEmpresa)
 }
 
 } // namespace
+
+QString autorPdf()
+{
+    // The user the host signed in with, as the session rows named it.
+    const db::Database *database = db::Database::find(QStringLiteral("Data_Base"));
+    const QString user = database ? database->paramValue(QStringLiteral("USER NAME")).trimmed() : QString();
+    return user.isEmpty() ? QStringLiteral("VELTO") : QStringLiteral("VELTO - ") + user;
+}
 
 QString tituloPdf(qint64 sequencialRomaneio)
 {
@@ -68,6 +77,10 @@ void imprimirRelatorioEmbarquePdf(const RelatorioEmbarquePdf &request)
     r.DeviceType = QStringLiteral("PDFFile");
     r.TextFileName = request.pdfPath;
     r.ShowPrintDialog = false;
+    // Annexes of sanitary certificates are archived for years.
+    r.pdfA = true;
+    r.title = tituloPdf(request.sequencialRomaneio);
+    r.author = autorPdf();
     r.Print();
 }
 

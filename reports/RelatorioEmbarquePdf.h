@@ -25,6 +25,8 @@ struct RelatorioEmbarquePdf {
 // not grant, a load list without rows and malformed texts; database failures pass unchanged.
 void imprimirRelatorioEmbarquePdf(const RelatorioEmbarquePdf &request);
 
+// The PDF's author: "VELTO - " and the session's user name ("VELTO" without one).
+QString autorPdf();
 // The PDF's title: "R206 - Relatório de Embarque Rastreabilidade - romaneio N".
 QString tituloPdf(qint64 sequencialRomaneio);
 

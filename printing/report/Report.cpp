@@ -841,6 +841,39 @@ void Report::Private::paintRange(QPagedPaintDevice &device, QPainter &painter, c
     }
 }
 
+namespace {
+QString xmlEscaped(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
+
+// The document's XMP metadata as Qt's writer makes it, with the author added. The dates are
+// taken now, as the writer takes those of the document information when painting begins.
+QByteArray xmpMetadata(const QString &title, const QString &author, const QString &creator, bool pdfA)
+{
+    const QString now = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + u'Z';
+    QString xmp = QStringLiteral(
+                      "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
+                      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+                      "  <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+                      "    <rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\" rdf:about=\"\">\n"
+                      "      <dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">%1</rdf:li></rdf:Alt></dc:title>\n"
+                      "      <dc:creator><rdf:Seq><rdf:li>%2</rdf:li></rdf:Seq></dc:creator>\n"
+                      "    </rdf:Description>\n"
+                      "    <rdf:Description xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" rdf:about=\"\" "
+                      "xmp:CreatorTool=\"%3\" xmp:CreateDate=\"%4\" xmp:ModifyDate=\"%4\"/>\n"
+                      "    <rdf:Description xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\" rdf:about=\"\" "
+                      "pdf:Producer=\"Qt %5\"/>\n")
+                      .arg(xmlEscaped(title), xmlEscaped(author), xmlEscaped(creator), now,
+                           QString::fromLatin1(qVersion()));
+    if (pdfA)
+        xmp += QStringLiteral("    <rdf:Description xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\" rdf:about=\"\" "
+                              "pdfaid:part=\"1\" pdfaid:conformance=\"B\"/>\n");
+    xmp += QStringLiteral("  </rdf:RDF>\n</x:xmpmeta>\n<?xpacket end='w'?>");
+    return xmp.toUtf8();
+}
+} // namespace
+
 void Report::Private::writePdf()
 {
     if (q->TextFileName.isEmpty())
@@ -859,6 +892,9 @@ void Report::Private::writePdf()
         writer.setTitle(q->title.isEmpty() ? q->page.documentName : q->title);
         writer.setCreator(QStringLiteral("VELTO"));
         writer.setPdfVersion(q->pdfA ? QPagedPaintDevice::PdfVersion_A1b : QPagedPaintDevice::PdfVersion_1_4);
+        if (!q->author.isEmpty())
+            writer.setDocumentXmpMetadata(xmpMetadata(q->title.isEmpty() ? q->page.documentName : q->title, q->author,
+                                                      QStringLiteral("VELTO"), q->pdfA));
         QPainter painter;
         if (!painter.begin(&writer))
             throw std::runtime_error(QStringLiteral("Cannot write %1").arg(q->TextFileName).toStdString());
