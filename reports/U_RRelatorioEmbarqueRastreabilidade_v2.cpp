@@ -136,8 +136,11 @@ QLabel *TF_RRelatorioEmbarqueRastreabilidade_v2::addLabel(const char *name, cons
 {
     auto *label = new QLabel(text, this);
     label->setObjectName(QString::fromLatin1(name));
-    label->setGeometry(left, top, right - left, 13);
     label->setAlignment((alignRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    // Sized to its text: a right-aligned label keeps its right edge beside its control, the
+    // others their left edge, whatever the width of the font in use.
+    const int width = qMax(right - left, label->sizeHint().width());
+    label->setGeometry(alignRight ? right - width : left, top, width, 13);
     return label;
 }
 
