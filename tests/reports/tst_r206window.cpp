@@ -13,6 +13,8 @@
 #include "frame/LanguageDispatcher.h"
 #include "frame/LibraryStatements.h"
 #include "lookup/C_PesquisaGlobal5.h"
+#include "printing/U_Preview.h"
+#include "printing/report/Viewer.h"
 #include "lookup/Singletons.h"
 #include "widgets/DBLookupComboBox.h"
 #include "widgets/DateEdit.h"
@@ -42,6 +44,8 @@ struct Preview {
     QObject *report = nullptr;
     QString device;
     QStringList products;   // "Produto n: ..." texts of every page
+    QObject *owner = nullptr;
+    bool stored = false;    // the window is F_Preview while it shows
 };
 
 } // namespace
@@ -124,19 +128,26 @@ void TestR206Window::initTestCase()
         messages << r;
         return QMessageBox::Ok;
     });
-    app.setModalScript([this](QDialog *d) { return modal ? modal(d) : int(QDialog::Rejected); });
-    app.setExceptionHandler([this](QObject *, const std::exception &e) { errors << QString::fromUtf8(e.what()); });
-    velto::printing::TF_Print_Form5::setPreviewRunner([this](velto::printing::TF_Print_Form5 &, QObject *report) {
-        auto *r = qobject_cast<velto::report::Report *>(report);
-        QVERIFY(r);
-        Preview p{report, r->DeviceType, {}};
-        r->layout();
-        for (int i = 0; i < r->pageCount(); ++i)
-            for (const QString &t : r->pageTexts(i))
-                if (t.startsWith(QLatin1String("Produto ")))
-                    p.products << t;
-        previews << p;
+    // The preview window: what it was given to show, laid out as its viewer lays it out.
+    app.setModalScript([this](QDialog *d) {
+        if (auto *preview = qobject_cast<velto::printing::TF_Preview *>(d)) {
+            velto::report::Report *r = preview->ppViewer1->report();
+            Preview p{r, r ? r->DeviceType : QString(), {}};
+            if (r) {
+                r->layout();
+                for (int i = 0; i < r->pageCount(); ++i)
+                    for (const QString &t : r->pageTexts(i))
+                        if (t.startsWith(QLatin1String("Produto ")))
+                            p.products << t;
+            }
+            p.owner = preview->parent();
+            p.stored = velto::printing::F_Preview == preview;
+            previews << p;
+            return int(QDialog::Accepted);
+        }
+        return modal ? modal(d) : int(QDialog::Rejected);
     });
+    app.setExceptionHandler([this](QObject *, const std::exception &e) { errors << QString::fromUtf8(e.what()); });
 }
 
 void TestR206Window::cleanup()
@@ -462,6 +473,9 @@ void TestR206Window::run()
     QCOMPARE(previews.size(), 1);
     QCOMPARE(previews[0].report, static_cast<QObject *>(w->Relatorio));
     QCOMPARE(previews[0].device, QStringLiteral("Screen"));
+    QCOMPARE(previews[0].owner, static_cast<QObject *>(w.data()));
+    QVERIFY(previews[0].stored);
+    QTRY_VERIFY(!velto::printing::F_Preview);   // released after the run
     QCOMPARE(previews[0].products.size(), products);
     QVERIFY(previews[0].products.first().startsWith(QLatin1String("Produto 1: ")));
     QCOMPARE(w->vContadorProduto, products);
