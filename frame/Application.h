@@ -72,7 +72,8 @@ public:
     // Text of the last failure handled (for a host that wants to log it).
     const QString &lastErrorText() const { return m_lastError; }
     void clearLastError() { m_lastError.clear(); }
-    // Records a failure that the caller reports itself (a batch call shows nothing).
+    // Records the failure shown or reported: a handler that shows a different failure than
+    // the one it was handed, or a batch call that shows nothing.
     void setLastErrorText(const QString &text) { m_lastError = text; }
 
     // Runs `body` so that no exception leaves it: everything is handed to the handler.
