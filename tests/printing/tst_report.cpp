@@ -323,6 +323,32 @@ private slots:
         QVERIFY(QDir(dir.path()).entryList(QDir::Files).size() == 1);
     }
 
+    void pageSizeAndOrientation_data()
+    {
+        QTest::addColumn<QPageLayout::Orientation>("orientation");
+        QTest::addColumn<QString>("pageSize");   // as pdfinfo prints it (Qt writes whole points)
+        QTest::newRow("portrait") << QPageLayout::Portrait << "595 x 842 pts";
+        QTest::newRow("landscape") << QPageLayout::Landscape << "842 x 595 pts";
+    }
+    void pageSizeAndOrientation()
+    {
+        QFETCH(QPageLayout::Orientation, orientation);
+        QFETCH(QString, pageSize);
+        Report r;
+        r.page.paperWidth = 210.079;
+        r.page.paperHeight = 297.127;
+        r.page.orientation = orientation;
+        r.detail.height = 5;
+        r.detail.add<Label>({0, 0, 50, 5})->text = QStringLiteral("x");
+        r.DeviceType = QStringLiteral("PDFFile");
+        r.TextFileName = dir.filePath(QStringLiteral("pagina.pdf"));
+        r.Print();
+        const QSizeF expected = orientation == QPageLayout::Portrait ? QSizeF(210.079, 297.127) : QSizeF(297.127, 210.079);
+        QCOMPARE(r.pageSizeMm(), expected);
+        const QString info = run(QStringLiteral("pdfinfo"), {r.TextFileName});
+        QVERIFY2(info.contains(pageSize), qPrintable(info));
+    }
+
     void printerRangeAndCopies_data()
     {
         QTest::addColumn<int>("from");
