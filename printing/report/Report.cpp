@@ -739,6 +739,16 @@ void Report::Private::run()
             if (!firstRow && level >= 0)
                 closeGroups(level);
             if (level >= 0) {
+                // Headings never stay alone at the bottom of a page: they and the first row
+                // go together to the next page when they do not fit here.
+                qreal needed = q->detail.visible ? q->detail.height : 0;
+                for (int g = level; g < groupCount; ++g)
+                    if (groups[size_t(g)]->header.visible)
+                        needed += groups[size_t(g)]->header.height;
+                if (!pageFresh && y + needed > bodyBottom() + kEps) {
+                    openGroups = level;
+                    newPage();
+                }
                 for (int g = level; g < groupCount; ++g) {
                     breaks[size_t(g)] = breakValue(g);
                     for (DBCalc *calc : calcs)

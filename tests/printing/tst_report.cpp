@@ -157,6 +157,31 @@ private slots:
         QCOMPARE(l.report.pageTexts(l.report.pageCount() - 1).last(), QString::number(l.report.pageCount()));
     }
 
+    void noHeadingAloneAtThePageBottom_data()
+    {
+        QTest::addColumn<int>("perGroup");
+        for (int n : {1, 2, 3, 4, 5, 7})
+            QTest::addRow("%d lines per load list", n) << n;
+    }
+    void noHeadingAloneAtThePageBottom()
+    {
+        QFETCH(int, perGroup);
+        fill(40, perGroup);
+        db::Query query;
+        query.setSql({"select * from linha order by romaneio, peso"});
+        query.open();
+        Layout l;
+        build(l, query);
+        l.report.layout();
+        QVERIFY(l.report.pageCount() > 1);
+        for (int p = 0; p < l.report.pageCount(); ++p) {
+            const QStringList texts = l.report.pageTexts(p);
+            // The last text is the page number; the one before must not be a heading.
+            QVERIFY2(!texts.at(texts.size() - 2).startsWith(QLatin1String("Romaneio")),
+                     qPrintable(QStringLiteral("page %1 ends with %2").arg(p + 1).arg(texts.at(texts.size() - 2))));
+        }
+    }
+
     void memoGrowsAcrossPages()
     {
         fill(1, 2);
