@@ -265,6 +265,36 @@ private slots:
         QCOMPARE(texts.join(QLatin1Char('#')), expected.isEmpty() ? QStringLiteral("|") : expected + "#|");
     }
 
+    void systemVariables_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("expected");   // on page 2 of 3
+        const QDate today = QDate::currentDate();
+        QTest::newRow("page number") << int(SystemVariable::Kind::PageNumber) << "" << "2";
+        QTest::newRow("page count") << int(SystemVariable::Kind::PageCount) << "" << "3";
+        QTest::newRow("print date, short format") << int(SystemVariable::Kind::PrintDate) << ""
+                                                  << today.toString(QStringLiteral("dd/MM/yyyy"));
+        QTest::newRow("print date, picture") << int(SystemVariable::Kind::PrintDate) << "YYYY-MM-DD"
+                                             << today.toString(QStringLiteral("yyyy-MM-dd"));
+    }
+    void systemVariables()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, format);
+        QFETCH(QString, expected);
+        Report r;
+        r.detail.dynamicHeight = true;
+        r.detail.add<Memo>({0, 0, 100, 5})->text = QString(150, QLatin1Char('\n')) + QStringLiteral("fim");
+        r.pageFooter.height = 5;
+        auto *variable = r.pageFooter.add<SystemVariable>({150, 0, 30, 5});
+        variable->kind = SystemVariable::Kind(kind);
+        variable->displayFormat = format;
+        r.layout();
+        QCOMPARE(r.pageCount(), 3);
+        QCOMPARE(r.pageTexts(1).last(), expected);
+    }
+
     void labelsAutoSizeAndShapes()
     {
         Report r;
