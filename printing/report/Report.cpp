@@ -455,6 +455,15 @@ void Report::Private::measureLabel(const Label &label, const QString &text, bool
         prim.x = float(x);
         prim.y = float(label.rect.top() + qreal(i) * style.lineMm);
         prim.w = float(line.widthMm);
+        if (extraFlags & Prim::PageCount) {
+            // Aligned when painted, in the element's own width.
+            prim.x = float(label.rect.left());
+            prim.w = float(width);
+            if (label.align == Align::Center)
+                prim.flags |= Prim::AlignCenter;
+            else if (label.align == Align::Right)
+                prim.flags |= Prim::AlignRight;
+        }
         prim.h = float(style.lineMm);
         prim.text = line.text;
         out.prims.push_back(std::move(prim));
@@ -822,8 +831,16 @@ void Report::Private::paint(int index, QPainter &painter, qreal ppm) const
                 painter.setPen(style.color);
                 current = prim.style;
             }
+            qreal x = rect.left();
+            if (prim.flags & Prim::PageCount) {
+                const qreal width = pxToMm(style.advance(pageCount)) * ppm;
+                if (prim.flags & Prim::AlignCenter)
+                    x += (rect.width() - width) / 2;
+                else if (prim.flags & Prim::AlignRight)
+                    x += rect.width() - width;
+            }
             const QString &text = (prim.flags & Prim::PageCount) ? pageCount : prim.text;
-            painter.drawText(QPointF(rect.left(), (prim.y + style.ascentMm) * ppm), text);
+            painter.drawText(QPointF(x, (prim.y + style.ascentMm) * ppm), text);
             break;
         }
         case Prim::Rect:

@@ -33,9 +33,10 @@ namespace internal {
 struct Prim
 {
     enum Kind : quint8 { Text, Rect, LineH, LineV };
-    enum Flag : quint8 { Flow = 1, PageCount = 2 };
+    enum Flag : quint8 { Flow = 1, PageCount = 2, AlignCenter = 4, AlignRight = 8 };
     Kind kind = Text;
-    quint8 flags = 0;      // Flow: a line of a growing memo, a band may be split before it
+    quint8 flags = 0;      // Flow: a line of a growing memo, a band may be split before it;
+                           // PageCount: the page count, known when painting, aligned in w
     quint16 style = 0;
     float x = 0, y = 0, w = 0, h = 0;
     QString text;

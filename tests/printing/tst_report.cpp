@@ -290,9 +290,24 @@ private slots:
         auto *variable = r.pageFooter.add<SystemVariable>({150, 0, 30, 5});
         variable->kind = SystemVariable::Kind(kind);
         variable->displayFormat = format;
+        variable->align = Align::Right;
         r.layout();
         QCOMPARE(r.pageCount(), 3);
         QCOMPARE(r.pageTexts(1).last(), expected);
+        // Right-aligned in its box (150 to 180 mm, 2 pixels a millimetre): the ink ends at
+        // the box's right edge.
+        QImage image(420, 594, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            r.paintPage(1, painter, 2.0);
+        }
+        int right = 0;
+        for (int y = 565; y < 590; ++y)
+            for (int x = 300; x < 420; ++x)
+                if (QColor(image.pixel(x, y)).lightness() < 160)
+                    right = std::max(right, x);
+        QVERIFY2(right > int((6.35 + 178) * 2) && right <= int((6.35 + 180) * 2) + 1, qPrintable(QString::number(right)));
     }
 
     void labelsAutoSizeAndShapes()
