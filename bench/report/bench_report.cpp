@@ -377,7 +377,7 @@ int main(int argc, char **argv)
                                  QStringLiteral("--disable-gpu"),
                                  QStringLiteral("--print-to-pdf=") + dir.filePath(QStringLiteral("chromium.pdf")),
                                  QStringLiteral("file://") + page});
-        process.waitForFinished(600000);
+        process.waitForFinished(-1);
         const double chromiumMs = t.nsecsElapsed() / 1e6;
         if (process.exitCode() != 0 || !QFile::exists(dir.filePath(QStringLiteral("chromium.pdf")))) {
             std::printf("  chromium: failed (%s)\n", process.readAllStandardError().left(200).constData());

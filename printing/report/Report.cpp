@@ -465,8 +465,8 @@ void Report::Private::measureLabel(const Label &label, const QString &text, bool
                 prim.flags |= Prim::AlignRight;
         }
         prim.h = float(style.lineMm);
-        prim.text = line.text;
-        out.prims.push_back(std::move(prim));
+        out.setText(prim, line.text);
+        out.prims.push_back(prim);
     }
     if (grows)
         out.height = std::max(out.height, label.rect.top() + qreal(count) * style.lineMm);
@@ -474,7 +474,7 @@ void Report::Private::measureLabel(const Label &label, const QString &text, bool
 
 void Report::Private::measureBand(Band &band, BandOut &out, bool footerRow)
 {
-    out.prims.clear();
+    out.clear();
     out.height = band.height;
     for (const auto &owned : band.elements()) {
         const Element *element = owned.get();
@@ -540,7 +540,7 @@ qreal Report::Private::pageHeightMm() const
 
 void Report::Private::emitPrims(const BandOut &out, qreal from, qreal to, bool first, qreal atY)
 {
-    auto &prims = pages.back().prims;
+    Page &page = pages.back();
     const float left = float(q->page.marginLeft);
     for (const Prim &prim : out.prims) {
         const qreal top = prim.y;
@@ -550,7 +550,9 @@ void Report::Private::emitPrims(const BandOut &out, qreal from, qreal to, bool f
         Prim placed = prim;
         placed.x += left;
         placed.y = float(atY + (top - from));
-        prims.push_back(std::move(placed));
+        if (prim.kind == Prim::Text)
+            page.setText(placed, out.textOf(prim));
+        page.prims.push_back(placed);
     }
 }
 
@@ -637,6 +639,9 @@ void Report::Private::finishPage()
                       pageHeightMm() - q->page.marginBottom - q->pageFooter.height);
         }
     }
+    // Growth slack of a finished page is given back: large reports keep hundreds of pages.
+    pages.back().prims.shrink_to_fit();
+    pages.back().text.squeeze();
     progress->tick(int(pages.size()));
     emit q->layoutProgress(int(pages.size()));
 }
@@ -814,7 +819,8 @@ void Report::Private::paint(int index, QPainter &painter, qreal ppm) const
     std::vector<bool> made(styles.size(), false);
     int current = -1;
     const QString pageCount = QString::number(pages.size());
-    for (const Prim &prim : pages[size_t(index)].prims) {
+    const Page &page = pages[size_t(index)];
+    for (const Prim &prim : page.prims) {
         const Style &style = styles[prim.style];
         const QRectF rect(prim.x * ppm, prim.y * ppm, prim.w * ppm, prim.h * ppm);
         switch (prim.kind) {
@@ -839,7 +845,10 @@ void Report::Private::paint(int index, QPainter &painter, qreal ppm) const
                 else if (prim.flags & Prim::AlignRight)
                     x += rect.width() - width;
             }
-            const QString &text = (prim.flags & Prim::PageCount) ? pageCount : prim.text;
+            // Drawn at once: the text can stay in the page's buffer.
+            const QStringView view = page.textOf(prim);
+            const QString text = (prim.flags & Prim::PageCount) ? pageCount
+                                                                : QString::fromRawData(view.data(), view.size());
             painter.drawText(QPointF(x, (prim.y + style.ascentMm) * ppm), text);
             break;
         }
@@ -1072,9 +1081,10 @@ QStringList Report::pageTexts(int index) const
     QStringList texts;
     if (index < 0 || index >= int(d->pages.size()))
         return texts;
-    for (const Prim &prim : d->pages[size_t(index)].prims)
+    const Page &page = d->pages[size_t(index)];
+    for (const Prim &prim : page.prims)
         if (prim.kind == Prim::Text)
-            texts << ((prim.flags & Prim::PageCount) ? QString::number(d->pages.size()) : prim.text);
+            texts << ((prim.flags & Prim::PageCount) ? QString::number(d->pages.size()) : page.textOf(prim).toString());
     return texts;
 }
 

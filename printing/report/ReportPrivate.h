@@ -39,13 +39,36 @@ struct Prim
                            // PageCount: the page count, known when painting, aligned in w
     quint16 style = 0;
     float x = 0, y = 0, w = 0, h = 0;
-    QString text;
+    // The text: a slice of its page's (or band's) text buffer. One buffer per page instead of
+    // a string per primitive keeps a 100,000-row report small.
+    quint32 textOffset = 0;
+    quint16 textLength = 0;
 };
 
-struct Page
+// Primitives with the buffer their texts are stored in.
+struct PrimList
 {
     std::vector<Prim> prims;
+    QString text;
+
+    void clear()
+    {
+        prims.clear();
+        text.clear();
+    }
+    QStringView textOf(const Prim &prim) const
+    {
+        return QStringView(text).mid(prim.textOffset, prim.textLength);
+    }
+    void setText(Prim &prim, QStringView value)
+    {
+        prim.textOffset = quint32(text.size());
+        prim.textLength = quint16(std::min<qsizetype>(value.size(), 0xffff));
+        text.append(value.left(prim.textLength));
+    }
 };
+
+using Page = PrimList;
 
 // A text style (font measured at the engine's resolution) or a drawing style.
 struct Style
@@ -71,9 +94,8 @@ struct TextLine
 };
 
 // A band laid out for the current row: primitives relative to its top-left corner.
-struct BandOut
+struct BandOut : PrimList
 {
-    std::vector<Prim> prims;
     qreal height = 0;
 };
 
