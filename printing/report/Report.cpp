@@ -10,8 +10,6 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QFontDatabase>
-#include <QLoggingCategory>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
@@ -23,8 +21,6 @@
 #include <algorithm>
 #include <climits>
 #include <stdexcept>
-
-Q_LOGGING_CATEGORY(lcReport, "velto.report", QtWarningMsg)
 
 namespace velto::report {
 
@@ -283,11 +279,6 @@ int Report::Private::cachedTextStyle(const Element *element, const Font &font)
 }
 
 // --- text -----------------------------------------------------------------------------
-
-qreal Report::Private::textWidthMm(const Style &style, const QString &text) const
-{
-    return pxToMm(style.advance(text));
-}
 
 void Report::Private::breakLines(const Style &style, const QString &text, qreal widthMm, bool wrap,
                                  std::vector<TextLine> &out) const

@@ -170,7 +170,6 @@ public:
     int textStyle(const Font &font);
     int cachedTextStyle(const Element *element, const Font &font);
     int drawStyle(const QColor &outline, const QColor &fill, qreal penPt);
-    qreal textWidthMm(const internal::Style &style, const QString &text) const;
     void breakLines(const internal::Style &style, const QString &text, qreal widthMm, bool wrap,
                     std::vector<internal::TextLine> &out) const;
 
