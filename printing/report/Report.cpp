@@ -10,8 +10,6 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QFontDatabase>
-#include <QLoggingCategory>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
@@ -23,8 +21,6 @@
 #include <algorithm>
 #include <climits>
 #include <stdexcept>
-
-Q_LOGGING_CATEGORY(lcReport, "velto.report", QtWarningMsg)
 
 namespace velto::report {
 
@@ -284,11 +280,6 @@ int Report::Private::cachedTextStyle(const Element *element, const Font &font)
 
 // --- text -----------------------------------------------------------------------------
 
-qreal Report::Private::textWidthMm(const Style &style, const QString &text) const
-{
-    return pxToMm(style.advance(text));
-}
-
 void Report::Private::breakLines(const Style &style, const QString &text, qreal widthMm, bool wrap,
                                  std::vector<TextLine> &out) const
 {
@@ -455,9 +446,18 @@ void Report::Private::measureLabel(const Label &label, const QString &text, bool
         prim.x = float(x);
         prim.y = float(label.rect.top() + qreal(i) * style.lineMm);
         prim.w = float(line.widthMm);
+        if (extraFlags & Prim::PageCount) {
+            // Aligned when painted, in the element's own width.
+            prim.x = float(label.rect.left());
+            prim.w = float(width);
+            if (label.align == Align::Center)
+                prim.flags |= Prim::AlignCenter;
+            else if (label.align == Align::Right)
+                prim.flags |= Prim::AlignRight;
+        }
         prim.h = float(style.lineMm);
-        prim.text = line.text;
-        out.prims.push_back(std::move(prim));
+        out.setText(prim, line.text);
+        out.prims.push_back(prim);
     }
     if (grows)
         out.height = std::max(out.height, label.rect.top() + qreal(count) * style.lineMm);
@@ -465,7 +465,7 @@ void Report::Private::measureLabel(const Label &label, const QString &text, bool
 
 void Report::Private::measureBand(Band &band, BandOut &out, bool footerRow)
 {
-    out.prims.clear();
+    out.clear();
     out.height = band.height;
     for (const auto &owned : band.elements()) {
         const Element *element = owned.get();
@@ -531,7 +531,7 @@ qreal Report::Private::pageHeightMm() const
 
 void Report::Private::emitPrims(const BandOut &out, qreal from, qreal to, bool first, qreal atY)
 {
-    auto &prims = pages.back().prims;
+    Page &page = pages.back();
     const float left = float(q->page.marginLeft);
     for (const Prim &prim : out.prims) {
         const qreal top = prim.y;
@@ -541,7 +541,9 @@ void Report::Private::emitPrims(const BandOut &out, qreal from, qreal to, bool f
         Prim placed = prim;
         placed.x += left;
         placed.y = float(atY + (top - from));
-        prims.push_back(std::move(placed));
+        if (prim.kind == Prim::Text)
+            page.setText(placed, out.textOf(prim));
+        page.prims.push_back(placed);
     }
 }
 
@@ -628,6 +630,9 @@ void Report::Private::finishPage()
                       pageHeightMm() - q->page.marginBottom - q->pageFooter.height);
         }
     }
+    // Growth slack of a finished page is given back: large reports keep hundreds of pages.
+    pages.back().prims.shrink_to_fit();
+    pages.back().text.squeeze();
     progress->tick(int(pages.size()));
     emit q->layoutProgress(int(pages.size()));
 }
@@ -739,6 +744,16 @@ void Report::Private::run()
             if (!firstRow && level >= 0)
                 closeGroups(level);
             if (level >= 0) {
+                // Headings never stay alone at the bottom of a page: they and the first row
+                // go together to the next page when they do not fit here.
+                qreal needed = q->detail.visible ? q->detail.height : 0;
+                for (int g = level; g < groupCount; ++g)
+                    if (groups[size_t(g)]->header.visible)
+                        needed += groups[size_t(g)]->header.height;
+                if (!pageFresh && y + needed > bodyBottom() + kEps) {
+                    openGroups = level;
+                    newPage();
+                }
                 for (int g = level; g < groupCount; ++g) {
                     breaks[size_t(g)] = breakValue(g);
                     for (DBCalc *calc : calcs)
@@ -795,7 +810,8 @@ void Report::Private::paint(int index, QPainter &painter, qreal ppm) const
     std::vector<bool> made(styles.size(), false);
     int current = -1;
     const QString pageCount = QString::number(pages.size());
-    for (const Prim &prim : pages[size_t(index)].prims) {
+    const Page &page = pages[size_t(index)];
+    for (const Prim &prim : page.prims) {
         const Style &style = styles[prim.style];
         const QRectF rect(prim.x * ppm, prim.y * ppm, prim.w * ppm, prim.h * ppm);
         switch (prim.kind) {
@@ -812,8 +828,19 @@ void Report::Private::paint(int index, QPainter &painter, qreal ppm) const
                 painter.setPen(style.color);
                 current = prim.style;
             }
-            const QString &text = (prim.flags & Prim::PageCount) ? pageCount : prim.text;
-            painter.drawText(QPointF(rect.left(), (prim.y + style.ascentMm) * ppm), text);
+            qreal x = rect.left();
+            if (prim.flags & Prim::PageCount) {
+                const qreal width = pxToMm(style.advance(pageCount)) * ppm;
+                if (prim.flags & Prim::AlignCenter)
+                    x += (rect.width() - width) / 2;
+                else if (prim.flags & Prim::AlignRight)
+                    x += rect.width() - width;
+            }
+            // Drawn at once: the text can stay in the page's buffer.
+            const QStringView view = page.textOf(prim);
+            const QString text = (prim.flags & Prim::PageCount) ? pageCount
+                                                                : QString::fromRawData(view.data(), view.size());
+            painter.drawText(QPointF(x, (prim.y + style.ascentMm) * ppm), text);
             break;
         }
         case Prim::Rect:
@@ -1081,9 +1108,10 @@ QStringList Report::pageTexts(int index) const
     QStringList texts;
     if (index < 0 || index >= int(d->pages.size()))
         return texts;
-    for (const Prim &prim : d->pages[size_t(index)].prims)
+    const Page &page = d->pages[size_t(index)];
+    for (const Prim &prim : page.prims)
         if (prim.kind == Prim::Text)
-            texts << ((prim.flags & Prim::PageCount) ? QString::number(d->pages.size()) : prim.text);
+            texts << ((prim.flags & Prim::PageCount) ? QString::number(d->pages.size()) : page.textOf(prim).toString());
     return texts;
 }
 
