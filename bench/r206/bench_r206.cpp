@@ -3,6 +3,7 @@
 // cells and texts per row, no report engine), all measured in this run.
 //   bench_r206 [--lots N] [--runs N] [--pg CONNINFO]   (PostgreSQL also from VELTO_PG_CONNINFO)
 // Prints the time per 1,000 lots and the ratio. Target: at most 1.5x.
+#include "Ratio.h"
 #include "db/Database.h"
 #include "db/Field.h"
 #include "db/Query.h"
@@ -121,6 +122,8 @@ void measure(const char *backend, const hostdb::GeneratedLoadList &list, int run
                 "query %8.1f ms + plain painting %8.1f ms   ratio %.2fx (target <= 1.5x)\n",
                 backend, static_cast<long long>(list.lots), static_cast<long long>(rows.size()), pages, full,
                 perThousand, query, paint, full / (query + paint));
+    bench::ratioRow(qPrintable(QStringLiteral("R206 to PDF, %1 (%2 lots)").arg(QLatin1String(backend)).arg(list.lots)),
+                    "data query + plain painting", full / (query + paint), "<=", 1.5);
 }
 
 } // namespace
