@@ -1,15 +1,18 @@
 // The plug-in as the host sees it: loaded with dlopen and driven through its C entry points.
 #include <velto_plugin.h>
 
+#include "hostdb/KitFixture.h"
 #include "support/TestBackends.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -27,6 +30,7 @@ struct Plugin {
     VeltoLibExitFn libExit = nullptr;
     VeltoLastErrorFn lastError = nullptr;
     VeltoActiveLanguageFn language = nullptr;
+    VeltoPrintR206PdfFn printPdf = nullptr;
 
     bool load()
     {
@@ -38,7 +42,8 @@ struct Plugin {
         libExit = reinterpret_cast<VeltoLibExitFn>(dlsym(lib, "LibExit"));
         lastError = reinterpret_cast<VeltoLastErrorFn>(dlsym(lib, "VeltoLastError"));
         language = reinterpret_cast<VeltoActiveLanguageFn>(dlsym(lib, "VeltoActiveLanguage"));
-        return dbSync && report && libExit && lastError && language;
+        printPdf = reinterpret_cast<VeltoPrintR206PdfFn>(dlsym(lib, "VeltoPrintR206Pdf"));
+        return dbSync && report && libExit && lastError && language && printPdf;
     }
     int unload()
     {
@@ -73,6 +78,8 @@ private slots:
     void badHandle_goesToTheErrorDialog();
     void reportExport_nonModalTwice();
     void serviceBindings_registeredOncePerLoad();
+    void batchPdf_data();
+    void batchPdf();
 
 private:
     // Nobody answers dialogs in a test: close every modal window that opens and keep its text.
@@ -211,8 +218,11 @@ void TestPlugin::badHandle_goesToTheErrorDialog()
 
 void TestPlugin::reportExport_nonModalTwice()
 {
+    auto kit = velto::test::Kit::create(Dialect::SQLite);
     Plugin p;
     QVERIFY2(p.load(), dlerror());
+    p.dbSync(nullptr, kit->handle(), nullptr);
+    QCOMPARE(p.error(), QString());
     const auto reportWindows = [] {
         int n = 0;
         for (QWidget *w : QApplication::topLevelWidgets())
@@ -223,6 +233,15 @@ void TestPlugin::reportExport_nonModalTwice()
     p.report(nullptr, 0);
     QCOMPARE(p.error(), QString());
     QCOMPARE(reportWindows(), 2);
+    // R206 itself: its caption and the company list it opened on the host's connection.
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->objectName() != QLatin1String("F_RRelatorioEmbarqueRastreabilidade_v2"))
+            continue;
+        QCOMPARE(w->windowTitle(), QStringLiteral("R206 - Relatório de Embarque Rastreabilidade"));
+        auto *companies = w->findChild<QComboBox *>(QStringLiteral("DBLookupComboBox1"));
+        QVERIFY(companies);
+        QCOMPARE(companies->currentText(), QStringLiteral("( 01) Frigorífico Vale do Sepotuba Ltda"));
+    }
     p.libExit();
     QCOMPARE(p.unload(), 0);
     QCOMPARE(reportWindows(), 0);   // unloading freed the windows the library owned
@@ -260,6 +279,47 @@ void TestPlugin::serviceBindings_registeredOncePerLoad()
     QCOMPARE(secondUnload, 0);
     const QString once = QStringLiteral("registered 14 units: 2667 registrations");
     QCOMPARE(serviceMessages, QStringList({once, once}));
+}
+
+void TestPlugin::batchPdf_data()
+{
+    QTest::addColumn<bool>("attach");
+    QTest::addColumn<int>("company");
+    QTest::addColumn<qlonglong>("romaneio");
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<QString>("error");   // empty: printed
+    QTest::newRow("certificate") << true << 1 << 1001LL << 0 << "";
+    QTest::newRow("origin check") << true << 1 << 1002LL << 1 << "";
+    QTest::newRow("before DBSync") << false << 1 << 1001LL << 0 << "VeltoPrintR206Pdf: call DBSync first (no host connection)";
+    QTest::newRow("company refused by the permission function")
+        << true << 3 << 1006LL << 0 << "R206: a empresa 3 não está entre as empresas permitidas ao usuário";
+    QTest::newRow("no rows") << true << 1 << 1007LL << 0
+                             << "Não há dados para a Impressão do Relatório! (empresa 1, romaneio 1007)";
+    QTest::newRow("unknown layout") << true << 1 << 1001LL << 2
+                                    << "VeltoPrintR206Pdf: layout must be 0 (SIF) or 1 (Conferência)";
+}
+
+void TestPlugin::batchPdf()
+{
+    QFETCH(bool, attach);
+    QFETCH(int, company);
+    QFETCH(qlonglong, romaneio);
+    QFETCH(int, layout);
+    QFETCH(QString, error);
+    auto kit = velto::test::Kit::create(Dialect::SQLite);
+    QTemporaryDir dir;
+    const QByteArray pdf = QFile::encodeName(dir.filePath(QStringLiteral("r206.pdf")));
+    Plugin p;
+    QVERIFY2(p.load(), dlerror());
+    if (attach)
+        p.dbSync(nullptr, kit->handle(), nullptr);
+    const int written = p.printPdf(company, romaneio, "RR-1", "16/12/2026", nullptr, layout, pdf.constData());
+    QCOMPARE(p.error(), error);
+    QCOMPARE(written, error.isEmpty() ? 1 : 0);
+    QCOMPARE(QFile::exists(QString::fromLocal8Bit(pdf)), error.isEmpty());
+    QVERIFY(m_shown.isEmpty());   // a batch call shows nothing
+    p.libExit();
+    QCOMPARE(p.unload(), 0);
 }
 
 QTEST_MAIN(TestPlugin)

@@ -18,6 +18,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
+#include <QProgressDialog>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -233,6 +235,27 @@ private slots:
         QVERIFY(!form.BotaoClicado());
         QTest::mouseClick(form.B_Imprime, Qt::LeftButton);
         QCOMPARE(form.calls.size(), 2);
+    }
+
+    void cancelledPrintIsSilent()
+    {
+        TestReport form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTemporaryDir dir;
+        report::Report report;
+        report.detail.height = 5;
+        report.detail.add<report::Label>({0, 0, 50, 5})->text = QStringLiteral("linha");
+        report.DeviceType = QStringLiteral("PDFFile");
+        report.TextFileName = dir.filePath(QStringLiteral("r.pdf"));
+        report.progressDelayMs = 0;
+        report.progressUpdated = [](QProgressDialog *dialog) { dialog->cancel(); };
+        form.during = [&] { report.Print(); };
+        QTest::mouseClick(form.B_Imprime, Qt::LeftButton);
+        QCOMPARE(form.calls.size(), 1);
+        QCOMPARE(errors, QStringList{});
+        QVERIFY(!form.BotaoClicado());
+        QVERIFY(!QFile::exists(report.TextFileName));
     }
 
     void oneHandlerBoundToBothButtons()
