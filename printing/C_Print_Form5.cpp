@@ -1,5 +1,7 @@
 #include "C_Print_Form5.h"
 #include "PrinterDialog.h"
+#include "SpreadsheetWriter.h"
+#include "U_RelatorioExportar.h"
 
 #include <QPrintDialog>
 #include <QPrinter>
@@ -209,7 +211,7 @@ void TF_Print_Form5::Preview(QObject *report)
 void TF_Print_Form5::exportar_relatorio(db::Query *Q_Registro, QObject *ppRelatorio, int NumeroTotalColunas)
 {
     if (!exportDialogRunner()) {
-        qCWarning(lcPrintForm) << "no export dialog is available";
+        runExportDialog(Q_Registro, ppRelatorio, NumeroTotalColunas);
         return;
     }
     exportDialogRunner()(*this, Q_Registro, ppRelatorio, NumeroTotalColunas);
