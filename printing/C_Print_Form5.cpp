@@ -208,7 +208,7 @@ void TF_Print_Form5::Preview(QObject *report)
     previewRunner()(*this, report);
 }
 
-void TF_Print_Form5::exportar_relatorio(db::Query *Q_Registro, QObject *ppRelatorio, int NumeroTotalColunas)
+void TF_Print_Form5::exportar_relatorio(db::Query *Q_Registro, report::Report *ppRelatorio, int NumeroTotalColunas)
 {
     if (!exportDialogRunner()) {
         runExportDialog(Q_Registro, ppRelatorio, NumeroTotalColunas);

@@ -22,6 +22,9 @@ class Query;
 namespace velto::frame {
 class TranslationTable;
 }
+namespace velto::report {
+class Report;
+}
 
 namespace velto::widgets {
 class ToolBarPanel;
@@ -85,13 +88,13 @@ public:
     // Shows `report` in the preview window (modal); the window is released also on failure.
     void Preview(QObject *report);
     // Opens the export destination dialog modally for the query, report and column count.
-    void exportar_relatorio(db::Query *Q_Registro, QObject *ppRelatorio, int NumeroTotalColunas);
+    void exportar_relatorio(db::Query *Q_Registro, report::Report *ppRelatorio, int NumeroTotalColunas);
 
     // The preview window lives in its own unit and installs its runner when it loads; the
     // export dialog runs directly unless a runner replaces it. Each runner creates its
     // window, runs it and releases it.
     using PreviewRunner = std::function<void(TF_Print_Form5 &owner, QObject *report)>;
-    using ExportDialogRunner = std::function<void(TF_Print_Form5 &owner, db::Query *Q_Registro, QObject *ppRelatorio,
+    using ExportDialogRunner = std::function<void(TF_Print_Form5 &owner, db::Query *Q_Registro, report::Report *ppRelatorio,
                                                   int NumeroTotalColunas)>;
     static void setPreviewRunner(PreviewRunner runner);
     static void setExportDialogRunner(ExportDialogRunner runner);
@@ -108,7 +111,7 @@ public:
     void exportar_excel2(db::Query *Q_Registro, const QString &caminho);
     // Prints the report into the PDF file `caminho` (asking first when it exists); the
     // report keeps the PDF file device settings afterwards. Failures raise.
-    void exportar_pdf(QObject *ppRelatorio, const QString &caminho);
+    void exportar_pdf(report::Report *ppRelatorio, const QString &caminho);
     // Writes the first NumeroTotalColunas fields (0: all) of the query into a one-sheet
     // workbook at `caminho` (asking first when it exists), a cell as a number, a date or a
     // text as its text reads, columns widened to their texts. Failures raise.

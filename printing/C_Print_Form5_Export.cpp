@@ -305,18 +305,26 @@ void TF_Print_Form5::exportar_excel(db::Query *Q_Registro, const QString &caminh
 
 // --- exportar_pdf ---------------------------------------------------------------------------
 
-void TF_Print_Form5::exportar_pdf(QObject *ppRelatorio, const QString &caminho)
+void TF_Print_Form5::exportar_pdf(report::Report *ppRelatorio, const QString &caminho)
 {
     if (m_exporting) {
         qCInfo(lcExport) << "export refused: another one is running on this form";
         return;
     }
+    if (!ppRelatorio)
+        throw std::invalid_argument("no report to export");
     if (QFileInfo::exists(caminho) && !askOverwrite())
         return;
     m_exporting = true;
     const auto idle = qScopeGuard([this] { m_exporting = false; });
-    Q_UNUSED(ppRelatorio);
-    throw SpreadsheetError("the PDF device is not available yet");
+    // The report keeps these: a caller that prints it again sets its device first.
+    ppRelatorio->DeviceType = QStringLiteral("PDFFile");
+    ppRelatorio->TextFileName = caminho;
+    ppRelatorio->ShowPrintDialog = false;
+    // Writes through a file beside the target and shows its own progress window; a cancel
+    // there is a silent Abort and leaves nothing written.
+    ppRelatorio->Print();
+    reportSuccess();
 }
 
 // --- viewing --------------------------------------------------------------------------------

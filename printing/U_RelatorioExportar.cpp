@@ -145,7 +145,7 @@ void TF_RelatorioExportar::B_LocalizaClick(QObject *sender)
         m_printForm->exportar_pdf(ppRelatorio, caminho->text() + QStringLiteral(".pdf"));
 }
 
-void runExportDialog(db::Query *Q_Registro, QObject *ppRelatorio, int NumeroTotalColunas)
+void runExportDialog(db::Query *Q_Registro, report::Report *ppRelatorio, int NumeroTotalColunas)
 {
     frame::Application &app = frame::Application::instance();
     auto *dialog = new TF_RelatorioExportar();

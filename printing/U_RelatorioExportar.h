@@ -12,6 +12,9 @@ class QLineEdit;
 namespace velto::db {
 class Query;
 }
+namespace velto::report {
+class Report;
+}
 
 namespace velto::printing {
 
@@ -29,7 +32,7 @@ public:
 
     // Set by the caller before showing.
     db::Query *Q_Registro = nullptr;
-    QObject *ppRelatorio = nullptr;
+    report::Report *ppRelatorio = nullptr;
     int NumeroTotalColunas = 0;   // kept, not applied: the spreadsheet has every field
 
     QLabel *Label1 = nullptr;
@@ -62,6 +65,6 @@ extern QPointer<TF_RelatorioExportar> F_RelatorioExportar;
 
 // What exportar_relatorio does: creates the dialog, hands it the query, report and column
 // count, shows it modally and releases it, also on failure.
-void runExportDialog(db::Query *Q_Registro, QObject *ppRelatorio, int NumeroTotalColunas);
+void runExportDialog(db::Query *Q_Registro, report::Report *ppRelatorio, int NumeroTotalColunas);
 
 } // namespace velto::printing

@@ -9,10 +9,12 @@
 #include "printing/C_Print_Form5.h"
 #include "printing/SpreadsheetViewer.h"
 #include "printing/SpreadsheetWriter.h"
+#include "printing/report/Report.h"
 #include "support/TestBackends.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,6 +46,29 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
 }
+
+QString pdfText(const QString &file)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return QStringLiteral("<pdftotext failed>");
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// A report of one page whose detail prints the lot number of each row.
+struct LotReport
+{
+    report::Report report;
+    explicit LotReport(db::Query &query)
+    {
+        report.setDataPipeline(&query);
+        report.detail.height = 6;
+        auto *text = report.detail.add<report::DBText>({0, 0, 60, 5});
+        text->field = QStringLiteral("N");
+        text->displayFormat = QStringLiteral("Lote 0");
+    }
+};
 
 QLocale localeNamed(const QString &name)
 {
@@ -590,6 +615,68 @@ private slots:
         QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"plain.txt"});
         QCOMPARE(form.cursor().shape(), Qt::ArrowCursor);
+    }
+
+    // --- exportar_pdf ---------------------------------------------------------------------
+
+    void pdfExport_data()
+    {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("new file") << false << int(QMessageBox::Yes);
+        QTest::newRow("existing, overwrite") << true << int(QMessageBox::Yes);
+        QTest::newRow("existing, keep it") << true << int(QMessageBox::No);
+    }
+    void pdfExport()
+    {
+        QFETCH(bool, exists);
+        QFETCH(int, answer);
+        overwriteAnswer = Button(answer);
+        host->exec("create table lote(\"N\" integer)");
+        host->exec("insert into lote values (41), (42)");
+        auto query = open("select \"N\" from lote");
+        LotReport lots(*query);
+        lots.report.ShowPrintDialog = true;
+        if (exists)
+            writeFile(path("r.pdf"), "old");
+        TF_Print_Form5 form;
+        form.exportar_pdf(&lots.report, path("r.pdf"));
+
+        QStringList expected;
+        if (exists)
+            expected << kOverwrite;
+        if (answer == QMessageBox::Yes)
+            expected << kSuccess;
+        QCOMPARE(texts(), expected);
+        if (answer == QMessageBox::No) {
+            QCOMPARE(fileBytes(path("r.pdf")), QByteArray("old"));
+            QCOMPARE(lots.report.DeviceType, QStringLiteral("Screen"));   // untouched
+            return;
+        }
+        QCOMPARE(messages.last().icon, QMessageBox::Information);
+        QCOMPARE(messages.last().caption, QStringLiteral("Informação"));
+        const QString text = pdfText(path("r.pdf"));
+        QVERIFY2(text.contains("Lote 41") && text.contains("Lote 42"), qPrintable(text));
+        // The file device settings stay on the report.
+        QCOMPARE(lots.report.DeviceType, QStringLiteral("PDFFile"));
+        QCOMPARE(lots.report.TextFileName, path("r.pdf"));
+        QCOMPARE(lots.report.ShowPrintDialog, false);
+    }
+
+    void pdfFailure()
+    {
+        host->exec("create table lote(\"N\" integer)");
+        host->exec("insert into lote values (1)");
+        auto query = open("select \"N\" from lote");
+        LotReport lots(*query);
+        TF_Print_Form5 form;
+        frame::Application::instance().guard(&form, [&] { form.exportar_pdf(&lots.report, path("nowhere/r.pdf")); });
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(messages.isEmpty());
+        QVERIFY(QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+        // The form is free for the next export.
+        form.exportar_pdf(&lots.report, path("r.pdf"));
+        QCOMPARE(texts(), QStringList{kSuccess});
     }
 
     // --- long exports -------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "frame/Application.h"
 #include "frame/LanguageDispatcher.h"
 #include "printing/C_Print_Form5.h"
+#include "printing/report/Report.h"
 #include "widgets/DBGrid.h"
 #include "widgets/FormSupport.h"
 #include "widgets/NumEdit.h"
@@ -315,10 +316,15 @@ private slots:
         form.Preview(&report);
         QCOMPARE(previewed, &report);
         int columns = 0;
-        TF_Print_Form5::setExportDialogRunner(
-            [&](TF_Print_Form5 &, db::Query *, QObject *, int n) { columns = n; });
-        form.exportar_relatorio(nullptr, &report, 12);
+        report::Report exported;
+        report::Report *handed = nullptr;
+        TF_Print_Form5::setExportDialogRunner([&](TF_Print_Form5 &, db::Query *, report::Report *r, int n) {
+            handed = r;
+            columns = n;
+        });
+        form.exportar_relatorio(nullptr, &exported, 12);
         QCOMPARE(columns, 12);
+        QCOMPARE(handed, &exported);
         TF_Print_Form5::setPreviewRunner({});
         TF_Print_Form5::setExportDialogRunner({});
         form.Preview(&report);   // no preview module: nothing happens, nothing raises
