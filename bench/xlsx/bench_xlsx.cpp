@@ -3,7 +3,8 @@
 //   - a plain libxlsxwriter loop writing the same cells from values made in memory (the limit),
 //   - Python's XlsxWriter in constant-memory mode and openpyxl in write-only mode, writing
 //     the same values (skipped when the module is missing).
-// Then the export's peak memory at 1,000,000 rows, in a child process of its own.
+// Then peak memory at 1,000,000 rows, each in a child process of its own: the export, the
+// process with its form and no rows, the query walked alone, and the plain loop.
 //   bench_xlsx [--rows N] [--runs N] [--memory-rows N]
 // Targets: at least 4x faster than XlsxWriter, at most 1.2x the plain loop, peak memory under
 // 64 MB at 1,000,000 rows.
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -174,7 +176,7 @@ double exportThroughForm(const QString &dbFile, const QString &out)
         form.exportar_excel2(&query, out);
         seconds = t.nsecsElapsed() / 1e9;
         frame::Application::instance().setMessageScript({});
-        if (!firstMessage.startsWith(QLatin1String("Exportação concluída"))) {
+        if (!firstMessage.startsWith(QStringLiteral("Exportação concluída"))) {
             std::fprintf(stderr, "export failed: %s\n", qPrintable(firstMessage));
             std::exit(2);
         }
@@ -306,6 +308,40 @@ double runPython(const QTemporaryDir &dir, const char *name, const char *body, l
     return python.readAllStandardOutput().trimmed().toDouble();
 }
 
+// The query read as the export reads it, with nothing written: what the database layer
+// itself keeps while an export walks it.
+void walkQuery(const QString &dbFile)
+{
+    sqlite3 *raw = nullptr;
+    sqlite3_open(dbFile.toUtf8().constData(), &raw);
+    VeltoDbHandle handle{VELTO_DB_HANDLE_MAGIC, VELTO_DB_SQLITE, raw};
+    {
+        db::Database database;
+        database.adoptHandle(&handle);
+        db::Query query;
+        query.setSqlText(QStringLiteral("SELECT * FROM R206"));
+        query.open();
+        double sum = 0;
+        for (query.first(); !query.eof(); query.next()) {
+            for (int c = 0; c < query.fieldCount(); ++c) {
+                const db::Field &field = query.field(c);
+                if (field.dataType() == db::FieldType::String)
+                    sum += double(field.displayText().size());
+                else
+                    sum += field.asFloat();
+            }
+        }
+        std::printf("%s", sum < 0 ? " " : "");
+    }
+    sqlite3_close(raw);
+}
+
+QString dirOf(const QStringList &args)
+{
+    const qsizetype i = args.indexOf(QStringLiteral("--dir"));
+    return i >= 0 ? args.value(i + 1) : QDir::tempPath();
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -326,6 +362,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);   // progress shows while the long runs go on
     long rows = 100000;
     long memoryRows = 1000000;
     int runs = 3;
@@ -337,9 +374,21 @@ int main(int argc, char **argv)
             runs = std::max(1, args[i + 1].toInt());
         else if (args[i] == QLatin1String("--memory-rows"))
             memoryRows = args[i + 1].toLong();
-        else if (args[i] == QLatin1String("--child")) {
-            // The memory run: one export in a process of its own, its peak printed.
+        else if (args[i] == QLatin1String("--child-export")) {
+            // The memory runs: one job in a process of its own, its peak printed.
             exportThroughForm(args[i + 1], args[i + 1] + QStringLiteral(".xlsx"));
+            std::printf("%ld\n", peakKb());
+            return 0;
+        } else if (args[i] == QLatin1String("--child-idle")) {
+            printing::TF_Print_Form5 form;   // what every run pays before any row
+            std::printf("%ld\n", peakKb());
+            return 0;
+        } else if (args[i] == QLatin1String("--child-walk")) {
+            walkQuery(args[i + 1]);
+            std::printf("%ld\n", peakKb());
+            return 0;
+        } else if (args[i] == QLatin1String("--child-plain")) {
+            plainLoop(args[i + 1].toLong(), dirOf(args) + QStringLiteral("/plain-big.xlsx"));
             std::printf("%ld\n", peakKb());
             return 0;
         }
@@ -377,11 +426,22 @@ int main(int argc, char **argv)
     if (memoryRows > 0) {
         const QString bigFile = dir.filePath("big.db");
         fill(bigFile, memoryRows);
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), bigFile});
-        child.waitForFinished(-1);
-        const long kb = child.readAllStandardOutput().trimmed().toLong();
-        std::printf("  peak memory of the export at %ld rows: %.1f MB (target < 64 MB)\n", memoryRows, kb / 1024.0);
+        const auto childPeakMb = [&](const QStringList &arguments) {
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(), arguments);
+            child.waitForFinished(-1);
+            return child.readAllStandardOutput().trimmed().toLong() / 1024.0;
+        };
+        std::printf("  peak memory at %ld rows (target < 64 MB for the export):\n", memoryRows);
+        std::printf("    the process with its form, no rows %8.1f MB\n",
+                    childPeakMb({QStringLiteral("--child-idle"), QStringLiteral("none")}));
+        std::printf("    exportar_excel2                    %8.1f MB\n",
+                    childPeakMb({QStringLiteral("--child-export"), bigFile}));
+        std::printf("    the query walked alone, no file    %8.1f MB\n",
+                    childPeakMb({QStringLiteral("--child-walk"), bigFile}));
+        std::printf("    plain libxlsxwriter loop           %8.1f MB\n",
+                    childPeakMb({QStringLiteral("--dir"), dir.path(), QStringLiteral("--child-plain"),
+                                 QString::number(memoryRows)}));
     }
     return 0;
 }
