@@ -1,6 +1,7 @@
 #include "C_Print_Form5.h"
 #include "PrinterDialog.h"
 #include "SpreadsheetWriter.h"
+#include "U_Preview.h"
 #include "U_RelatorioExportar.h"
 
 #include <QPrintDialog>
@@ -25,12 +26,6 @@ using namespace velto::widgets;
 QPointer<TF_Print_Form5> F_Print_Form5;
 
 namespace {
-TF_Print_Form5::PreviewRunner &previewRunner()
-{
-    static TF_Print_Form5::PreviewRunner runner;
-    return runner;
-}
-
 TF_Print_Form5::ExportDialogRunner &exportDialogRunner()
 {
     static TF_Print_Form5::ExportDialogRunner runner;
@@ -199,13 +194,16 @@ void TF_Print_Form5::runGuarded(const ClickHandler &handler, QObject *sender)
     handler(sender);
 }
 
-void TF_Print_Form5::Preview(QObject *report)
+void TF_Print_Form5::Preview(report::Report *report)
 {
-    if (!previewRunner()) {
-        qCWarning(lcPrintForm) << "no preview window is available";
-        return;
-    }
-    previewRunner()(*this, report);
+    frame::Application &app = frame::Application::instance();
+    auto *preview = new TF_Preview(this);
+    app.adopt(preview);
+    F_Preview = preview;
+    const auto release = qScopeGuard([guarded = QPointer<TF_Preview>(preview)] {
+        frame::Application::instance().release(guarded.data());
+    });
+    preview->Execute(report);
 }
 
 void TF_Print_Form5::exportar_relatorio(db::Query *Q_Registro, report::Report *ppRelatorio, int NumeroTotalColunas)
@@ -215,11 +213,6 @@ void TF_Print_Form5::exportar_relatorio(db::Query *Q_Registro, report::Report *p
         return;
     }
     exportDialogRunner()(*this, Q_Registro, ppRelatorio, NumeroTotalColunas);
-}
-
-void TF_Print_Form5::setPreviewRunner(PreviewRunner runner)
-{
-    previewRunner() = std::move(runner);
 }
 
 void TF_Print_Form5::setExportDialogRunner(ExportDialogRunner runner)

@@ -85,18 +85,17 @@ public:
     void ToolButton6Click(QObject *sender);
     void B_ConfiguraClick(QObject *sender);
 
-    // Shows `report` in the preview window (modal); the window is released also on failure.
-    void Preview(QObject *report);
+    // Shows `report` in a preview window (TF_Preview, modal, owned by the application until
+    // released); the window is released also when showing fails. The report's DeviceType is
+    // left as the caller set it.
+    void Preview(report::Report *report);
     // Opens the export destination dialog modally for the query, report and column count.
     void exportar_relatorio(db::Query *Q_Registro, report::Report *ppRelatorio, int NumeroTotalColunas);
 
-    // The preview window lives in its own unit and installs its runner when it loads; the
-    // export dialog runs directly unless a runner replaces it. Each runner creates its
-    // window, runs it and releases it.
-    using PreviewRunner = std::function<void(TF_Print_Form5 &owner, QObject *report)>;
+    // The export dialog runs directly unless a runner replaces it (tests). The runner
+    // creates its window, runs it and releases it.
     using ExportDialogRunner = std::function<void(TF_Print_Form5 &owner, db::Query *Q_Registro, report::Report *ppRelatorio,
                                                   int NumeroTotalColunas)>;
-    static void setPreviewRunner(PreviewRunner runner);
     static void setExportDialogRunner(ExportDialogRunner runner);
 
     // --- exports (C_Print_Form5_Export.cpp) ---------------------------------------------

@@ -8,6 +8,7 @@
 //   bench_xlsx [--rows N] [--runs N] [--memory-rows N]
 // Targets: at least 4x faster than XlsxWriter, at most 1.2x the plain loop, peak memory under
 // 64 MB at 1,000,000 rows.
+#include "Ratio.h"
 #include "db/Database.h"
 #include "frame/Application.h"
 #include "printing/C_Print_Form5.h"
@@ -408,15 +409,19 @@ int main(int argc, char **argv)
     std::printf("  exportar_excel2 (query -> XLSX)      %8.3f s  (median of %d)\n", oursS, runs);
     std::printf("  plain libxlsxwriter loop (the limit) %8.3f s   ratio %.2fx (target <= 1.20x)\n", plainS,
                 oursS / plainS);
+    bench::ratioRow("xlsx: exportar_excel2 100k x 24", "plain libxlsxwriter loop", oursS / plainS, "<=", 1.2);
     std::printf("  file sizes: %lld and %lld bytes\n", QFileInfo(dir.filePath("ours.xlsx")).size(),
                 QFileInfo(dir.filePath("plain.xlsx")).size());
 
     QString why;
     const double xw = runPython(dir, "xlsxwriter_cm", kPythonXlsxWriter, rows, &why);
-    if (xw > 0)
+    if (xw > 0) {
         std::printf("  Python XlsxWriter constant_memory    %8.3f s   %.1fx faster (target >= 4x)\n", xw, xw / oursS);
-    else
+        bench::ratioRow("xlsx: exportar_excel2 100k x 24", "Python XlsxWriter constant_memory", xw / oursS, ">=", 4);
+    } else {
         std::printf("  Python XlsxWriter: not run (%s)\n", qPrintable(why));
+        std::printf("RATIO\txlsx: exportar_excel2 100k x 24\tPython XlsxWriter constant_memory\t-\t>= 4.00\n");
+    }
     const double op = runPython(dir, "openpyxl_wo", kPythonOpenpyxl, rows, &why);
     if (op > 0)
         std::printf("  Python openpyxl write_only           %8.3f s   %.1fx faster\n", op, op / oursS);
@@ -435,8 +440,9 @@ int main(int argc, char **argv)
         std::printf("  peak memory at %ld rows (target < 64 MB for the export):\n", memoryRows);
         std::printf("    the process with its form, no rows %8.1f MB\n",
                     childPeakMb({QStringLiteral("--child-idle"), QStringLiteral("none")}));
-        std::printf("    exportar_excel2                    %8.1f MB\n",
-                    childPeakMb({QStringLiteral("--child-export"), bigFile}));
+        const double exportMb = childPeakMb({QStringLiteral("--child-export"), bigFile});
+        std::printf("    exportar_excel2                    %8.1f MB\n", exportMb);
+        bench::ratioRow("xlsx: export peak memory, MB, 1M rows", "64 MB", exportMb, "<=", 64);
         std::printf("    the query walked alone, no file    %8.1f MB\n",
                     childPeakMb({QStringLiteral("--child-walk"), bigFile}));
         std::printf("    plain libxlsxwriter loop           %8.1f MB\n",

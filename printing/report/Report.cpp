@@ -209,6 +209,18 @@ void Progress::tick(int pages, int total)
         throw frame::Abort();
 }
 
+qreal Style::advance(const QString &text) const
+{
+    if (text.size() > 40)
+        return metrics->horizontalAdvance(text);
+    if (const auto it = widths.constFind(text); it != widths.constEnd())
+        return *it;
+    const qreal width = metrics->horizontalAdvance(text);
+    if (widths.size() < 50000)
+        widths.insert(text, width);
+    return width;
+}
+
 // --- styles ---------------------------------------------------------------------------
 
 int Report::Private::textStyle(const Font &font)
@@ -274,7 +286,7 @@ int Report::Private::cachedTextStyle(const Element *element, const Font &font)
 
 qreal Report::Private::textWidthMm(const Style &style, const QString &text) const
 {
-    return pxToMm(style.metrics->horizontalAdvance(text));
+    return pxToMm(style.advance(text));
 }
 
 void Report::Private::breakLines(const Style &style, const QString &text, qreal widthMm, bool wrap,
@@ -298,7 +310,7 @@ void Report::Private::breakLines(const Style &style, const QString &text, qreal 
                 break;
             continue;
         }
-        const qreal natural = style.metrics->horizontalAdvance(paragraph);
+        const qreal natural = style.advance(paragraph);
         if (!wrap || natural <= widthPx + kEps) {
             out.push_back({paragraph, pxToMm(natural)});
         } else {
@@ -352,10 +364,10 @@ QString Report::Private::fieldText(const DBText &text)
         return f->displayText();
     switch (f->dataType()) {
     case db::FieldType::Date:
-    case db::FieldType::DateTime: {
-        const QDateTime value = f->asDateTime();
-        return QLocale::c().toString(value, qtDatePattern(text.displayFormat));
-    }
+        // A date needs no time zone: formatting the QDate avoids the local-time lookups.
+        return QLocale::c().toString(f->value().toDate(), datePattern(text.displayFormat));
+    case db::FieldType::DateTime:
+        return QLocale::c().toString(f->asDateTime(), datePattern(text.displayFormat));
     case db::FieldType::Float:
     case db::FieldType::Integer:
     case db::FieldType::LargeInt:
@@ -363,6 +375,14 @@ QString Report::Private::fieldText(const DBText &text)
     default:
         return f->asString();
     }
+}
+
+const QString &Report::Private::datePattern(const QString &picture)
+{
+    auto it = datePatterns.constFind(picture);
+    if (it == datePatterns.constEnd())
+        it = datePatterns.insert(picture, qtDatePattern(picture));
+    return *it;
 }
 
 QString Report::Private::calcText(const DBCalc &calc) const

@@ -57,6 +57,10 @@ struct Style
     qreal ascentMm = 0;
     qreal lineMm = 0;
     std::shared_ptr<QFontMetricsF> metrics;
+    // Widths of short texts already measured (pixels at the engine's resolution): report
+    // columns repeat their values (dates, codes, weights) on most rows.
+    mutable QHash<QString, qreal> widths;
+    qreal advance(const QString &text) const;
 };
 
 struct TextLine
@@ -150,6 +154,8 @@ public:
     db::Field *field(const void *owner, const QString &name);
     QVariant breakValue(int group);
     QString fieldText(const DBText &text);
+    const QString &datePattern(const QString &picture);
+    QHash<QString, QString> datePatterns;
     QString calcText(const DBCalc &calc) const;
     QString systemText(const SystemVariable &variable) const;
 

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QTemporaryDir>
@@ -80,6 +82,7 @@ class TestReport : public QObject
         l.total->field = QStringLiteral("PESO");
         l.total->displayFormat = QStringLiteral("Total:,0");
         l.total->resetGroup = l.group;
+        l.group->footer.add<DBText>({50, 0, 40, 5})->field = QStringLiteral("PRODUTO");
         r.pageFooter.height = 6;
         auto *number = r.pageFooter.add<SystemVariable>({150, 0, 20, 5});
         number->kind = SystemVariable::Kind::PageNumber;
@@ -122,10 +125,15 @@ private slots:
         QVERIFY2(l.report.pageCount() >= 5, qPrintable(QString::number(l.report.pageCount())));
         QCOMPARE(headers, 3);
         // Each sum covers its own load list: 1 + ... + 60 = 1830.
-        int totals = 0;
-        for (int p = 0; p < l.report.pageCount(); ++p)
-            totals += l.report.pageTexts(p).count(QStringLiteral("Total:1.830"));
-        QCOMPARE(totals, 3);
+        QStringList totals;
+        for (int p = 0; p < l.report.pageCount(); ++p) {
+            const QStringList texts = l.report.pageTexts(p);
+            for (qsizetype i = 0; i + 1 < texts.size(); ++i)
+                if (texts.at(i).startsWith(QLatin1String("Total:")))
+                    totals << texts.at(i) + QLatin1Char(' ') + texts.at(i + 1);
+        }
+        // A footer's data texts show the last row of its group, not the next group's first.
+        QCOMPARE(totals, (QStringList{"Total:1.830 P1-60", "Total:1.830 P2-60", "Total:1.830 P3-60"}));
 
         // The page on which load list 1 continues starts with its heading again, right after
         // the page header, and the next line follows it.
@@ -270,8 +278,17 @@ private slots:
         QVERIFY(inkRight);
     }
 
+    void pdfTextAndFonts_data()
+    {
+        QTest::addColumn<bool>("pdfA");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("plain PDF") << false << "";
+        QTest::newRow("PDF/A-1b with a title") << true << "Romaneio 1001";
+    }
     void pdfTextAndFonts()
     {
+        QFETCH(bool, pdfA);
+        QFETCH(QString, title);
         fill(2, 3);
         db::Query query;
         query.setSql({"select * from linha order by romaneio, peso"});
@@ -281,6 +298,9 @@ private slots:
         l.report.DeviceType = QStringLiteral("PDFFile");
         l.report.TextFileName = dir.filePath(QStringLiteral("relatorio.pdf"));
         l.report.ShowPrintDialog = false;
+        l.report.pdfA = pdfA;
+        l.report.title = title;
+        QFile::remove(l.report.TextFileName);
         l.report.Print();
         QCOMPARE(l.report.DeviceType, QStringLiteral("PDFFile"));
         QCOMPARE(l.report.TextFileName, dir.filePath(QStringLiteral("relatorio.pdf")));
@@ -296,19 +316,80 @@ private slots:
             if (!line.trimmed().isEmpty())
                 QVERIFY2(line.contains(QStringLiteral(" yes ")), qPrintable(line));   // embedded
         const QString info = run(QStringLiteral("pdfinfo"), {l.report.TextFileName});
-        QVERIFY2(info.contains(QStringLiteral("Report")), qPrintable(info));
+        QVERIFY2(info.contains(QStringLiteral("Title:           ") + (title.isEmpty() ? QStringLiteral("Report") : title)),
+                 qPrintable(info));
+        const QString meta = run(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), l.report.TextFileName});
+        QCOMPARE(meta.contains(QStringLiteral("pdfaid:part")), pdfA);
         QVERIFY(QDir(dir.path()).entryList(QDir::Files).size() == 1);
+    }
+
+    void printerRangeAndCopies_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<bool>("toFile");
+        QTest::addColumn<QStringList>("pages");   // first line of each printed page
+        QTest::newRow("all pages") << 0 << 0 << 1 << true << QStringList{"Romaneio 1", "Romaneio 1", "Romaneio 2"};
+        QTest::newRow("pages 2 to 3") << 2 << 3 << 1 << false << QStringList{"Romaneio 1", "Romaneio 2"};
+        QTest::newRow("two copies of page 3") << 3 << 3 << 2 << true << QStringList{"Romaneio 2", "Romaneio 2"};
+    }
+    void printerRangeAndCopies()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, copies);
+        QFETCH(bool, toFile);
+        QFETCH(QStringList, pages);
+        fill(2, 50);
+        db::Query query;
+        query.setSql({"select * from linha order by romaneio, peso"});
+        query.open();
+        Layout l;
+        build(l, query);
+        l.report.DeviceType = QStringLiteral("Printer");
+        l.report.AllowPrintToFile = toFile;
+        const QString target = dir.filePath(QStringLiteral("impresso.pdf"));
+        QFile::remove(target);
+        bool fileOption = !toFile;
+        frame::Application::instance().setModalScript([&](QDialog *d) {
+            auto *dialog = qobject_cast<QPrintDialog *>(d);
+            if (!dialog)
+                return int(QDialog::Rejected);
+            fileOption = dialog->testOption(QAbstractPrintDialog::PrintToFile);
+            QPrinter *printer = dialog->printer();
+            printer->setOutputFileName(target);
+            if (from > 0) {
+                printer->setPrintRange(QPrinter::PageRange);
+                printer->setFromTo(from, to);
+            }
+            printer->setCopyCount(copies);
+            return int(QDialog::Accepted);
+        });
+        l.report.Print();
+        frame::Application::instance().setModalScript({});
+        QCOMPARE(l.report.pageCount(), 3);
+        QCOMPARE(fileOption, toFile);
+        QCOMPARE(l.report.DeviceType, QStringLiteral("Printer"));
+        QStringList printed;
+        for (const QString &page : run(QStringLiteral("pdftotext"), {target, "-"}).split(QLatin1Char('\f')))
+            if (!page.trimmed().isEmpty())
+                printed << page.section(QLatin1Char('\n'), 1, 1);
+        QCOMPARE(printed, pages);
     }
 
     void cancelLeavesNoFile_data()
     {
         QTest::addColumn<bool>("existing");
-        QTest::newRow("new file") << false;
-        QTest::newRow("file already there") << true;
+        QTest::addColumn<bool>("whileWriting");   // else while laying out ("Página N")
+        QTest::newRow("new file, cancelled while laying out") << false << false;
+        QTest::newRow("new file, cancelled while writing") << false << true;
+        QTest::newRow("file already there") << true << true;
     }
     void cancelLeavesNoFile()
     {
         QFETCH(bool, existing);
+        QFETCH(bool, whileWriting);
         fill(20, 40);
         db::Query query;
         query.setSql({"select * from linha order by romaneio, peso"});
@@ -325,10 +406,10 @@ private slots:
         l.report.DeviceType = QStringLiteral("PDFFile");
         l.report.TextFileName = target;
         l.report.progressDelayMs = 0;
-        int writing = 0;
+        int updates = 0;
         l.report.progressUpdated = [&](QProgressDialog *dialog) {
-            // Cancelled while the pages are being written ("Página 2 de N").
-            if (dialog->labelText().contains(QStringLiteral(" de ")) && ++writing == 2)
+            // Writing shows "Página 2 de N", laying out "Página 2".
+            if (dialog->labelText().contains(QStringLiteral(" de ")) == whileWriting && ++updates == 2)
                 dialog->cancel();
         };
         bool aborted = false;
@@ -338,7 +419,8 @@ private slots:
             aborted = true;
         }
         QVERIFY(aborted);
-        QCOMPARE(writing, 2);
+        QCOMPARE(updates, 2);
+        QCOMPARE(l.report.isLaidOut(), whileWriting);
         QCOMPARE(QDir(out.path()).entryList(QDir::Files),
                  existing ? QStringList{QStringLiteral("cancelado.pdf")} : QStringList{});
         if (existing) {
