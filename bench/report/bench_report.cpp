@@ -381,9 +381,19 @@ int main(int argc, char **argv)
                                  QStringLiteral("--user-data-dir=") + dir.filePath(QStringLiteral("chromium-profile")),
                                  QStringLiteral("--print-to-pdf=") + dir.filePath(QStringLiteral("chromium.pdf")),
                                  QStringLiteral("file://") + page});
-        process.waitForFinished(-1);
+        // Chromium has been seen to stop working (idle, no PDF) on the full-size table: after
+        // 15 minutes it is killed and the time counts as a lower bound.
+        constexpr int kChromiumLimitMs = 15 * 60 * 1000;
+        const bool finished = process.waitForFinished(kChromiumLimitMs);
         const double chromiumMs = t.nsecsElapsed() / 1e6;
-        if (process.exitCode() != 0 || !QFile::exists(dir.filePath(QStringLiteral("chromium.pdf")))) {
+        if (!finished) {
+            process.kill();
+            process.waitForFinished(10000);
+            std::printf("  headless chromium:    no PDF after %.0f s, killed\n", chromiumMs / 1000);
+            std::printf("  chromium / engine:  > %8.1fx   (target >= 20x)\n", chromiumMs / engineMs);
+            bench::ratioRow("report layout + PDF, R206 shape", "headless Chromium (killed, lower bound)",
+                            chromiumMs / engineMs, ">=", 20);
+        } else if (process.exitCode() != 0 || !QFile::exists(dir.filePath(QStringLiteral("chromium.pdf")))) {
             std::printf("  chromium: failed (%s)\n", process.readAllStandardError().left(200).constData());
         } else {
             std::printf("  headless chromium:    %8.1f ms\n", chromiumMs);

@@ -17,6 +17,9 @@
 #include <QTimer>
 
 #include <dlfcn.h>
+#include <unistd.h>
+
+#include <QDir>
 
 using velto::db::Dialect;
 using velto::test::HostConnection;
@@ -80,6 +83,7 @@ private slots:
     void serviceBindings_registeredOncePerLoad();
     void batchPdf_data();
     void batchPdf();
+    void soak();
 
 private:
     // Nobody answers dialogs in a test: close every modal window that opens and keep its text.
@@ -320,6 +324,61 @@ void TestPlugin::batchPdf()
     QVERIFY(m_shown.isEmpty());   // a batch call shows nothing
     p.libExit();
     QCOMPARE(p.unload(), 0);
+}
+
+namespace {
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : -1;
+}
+
+int openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;   // freed memory waits in quarantine: resident size says nothing
+#else
+constexpr bool kSanitized = false;
+#endif
+} // namespace
+
+// Load, hand over, print R206 in batch, free and unload, many times in one process: no
+// descriptor and no memory may be left behind by a cycle. VELTO_SOAK_CYCLES sets the count
+// (bench/soak runs 1,000).
+void TestPlugin::soak()
+{
+    const int cycles = qEnvironmentVariableIntValue("VELTO_SOAK_CYCLES") > 10 ? qEnvironmentVariableIntValue("VELTO_SOAK_CYCLES") : 30;
+    auto kit = velto::test::Kit::create(Dialect::SQLite);
+    QTemporaryDir dir;
+    const QByteArray pdf = QFile::encodeName(dir.filePath(QStringLiteral("r206.pdf")));
+    qint64 rssAtTenth = 0;
+    int fdsAtTenth = 0;
+    for (int cycle = 1; cycle <= cycles; ++cycle) {
+        Plugin p;
+        QVERIFY2(p.load(), dlerror());
+        p.dbSync(nullptr, kit->handle(), nullptr);
+        QVERIFY2(p.printPdf(1, 1001, "RR-1", "16/12/2026", "CSI 1", 0, pdf.constData()) == 1, qPrintable(p.error()));
+        p.libExit();
+        QCOMPARE(p.unload(), 0);
+        QCoreApplication::processEvents();
+        if (cycle == 10) {
+            rssAtTenth = residentBytes();
+            fdsAtTenth = openDescriptors();
+        }
+    }
+    const qint64 rss = residentBytes();
+    qInfo("soak: %d cycles, resident %.1f MB after the 10th, %.1f MB after the last; descriptors %d and %d", cycles,
+          rssAtTenth / 1048576.0, rss / 1048576.0, fdsAtTenth, openDescriptors());
+    QCOMPARE(openDescriptors(), fdsAtTenth);
+    if (!kSanitized)
+        QVERIFY2(rss <= rssAtTenth * 105 / 100, qPrintable(QStringLiteral("%1 -> %2 bytes").arg(rssAtTenth).arg(rss)));
+    QVERIFY(m_shown.isEmpty());
 }
 
 QTEST_MAIN(TestPlugin)

@@ -358,12 +358,16 @@ private slots:
         QTRY_VERIFY(previewed.isNull());
         frame::Application::instance().setModalScript({});
 
-        QObject other;
         int columns = 0;
-        TF_Print_Form5::setExportDialogRunner(
-            [&](TF_Print_Form5 &, db::Query *, QObject *, int n) { columns = n; });
-        form.exportar_relatorio(nullptr, &other, 12);
+        report::Report exported;
+        report::Report *handed = nullptr;
+        TF_Print_Form5::setExportDialogRunner([&](TF_Print_Form5 &, db::Query *, report::Report *r, int n) {
+            handed = r;
+            columns = n;
+        });
+        form.exportar_relatorio(nullptr, &exported, 12);
         QCOMPARE(columns, 12);
+        QCOMPARE(handed, &exported);
         TF_Print_Form5::setExportDialogRunner({});
     }
 };
