@@ -104,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const QByteArray &line : in.split('\n'))
         host.insert(line, n++);
     const int all = host.count("select count(*) from velto.velto_session");
-    const int handedOver = host.count("select count(*) from velto.velto_session where name like '*BDE*%'");
+    // Oracle's LIKE, which the statement is written in, tells case apart: GLOB does so on SQLite.
+    const int handedOver = host.count("select count(*) from velto.velto_session where name glob '[*]BDE[*]*'");
 
     QString text;
     try {

@@ -17,7 +17,7 @@ QLocale localeNamed(const QString &name)
 }
 
 // Keys written as text: plain characters are typed; {BS} Backspace, {HOME}, {END}, {LEFT},
-// {SELALL} selects the whole text, {PASTE} Ctrl+V, {CTRLZ} Ctrl+Z.
+// {SELALL} selects the whole text, {PASTE} Ctrl+V, {CTRLZ} Ctrl+Z, {ALTA} Alt+A.
 void sendKeys(QWidget *w, const QString &keys)
 {
     for (qsizetype i = 0; i < keys.size(); ++i) {
@@ -39,6 +39,8 @@ void sendKeys(QWidget *w, const QString &keys)
                 QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
             else if (token == QLatin1String("CTRLZ"))
                 QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);
+            else if (token == QLatin1String("ALTA"))
+                QTest::keyClick(w, Qt::Key_A, Qt::AltModifier);
             else
                 QFAIL(qPrintable(QStringLiteral("unknown key token ") + token));
         } else {
@@ -127,6 +129,8 @@ void TestNumEdit::keyFilter_data()
     QTest::newRow("minus on zero does nothing") << "pt_BR" << 2 << "0" << 1 << "-" << "0" << 1 << 0;
     QTest::newRow("minus replaces the whole selection") << "pt_BR" << 2 << "15" << 0 << "{SELALL}-" << "-" << 1 << 0;
     QTest::newRow("nothing in front of the minus") << "pt_BR" << 2 << "-15" << 0 << "3" << "-15" << 0 << 1;
+    QTest::newRow("nothing in front of a lone minus") << "pt_BR" << 2 << "-" << 0 << "5" << "-" << 0 << 1;
+    QTest::newRow("alt+letter types nothing") << "pt_BR" << 2 << "12" << 2 << "{ALTA}" << "12" << 2 << 0;
     QTest::newRow("letters and blanks refused") << "pt_BR" << 2 << "12" << 2 << "a b" << "12" << 2 << 3;
     QTest::newRow("typing a number stops at the decimals") << "pt_BR" << 2 << "" << 0 << "1234,567" << "1234,56" << 7 << 1;
     QTest::newRow("second separator typed jumps") << "pt_BR" << 2 << "" << 0 << "1,,5" << "1,5" << 3 << 0;
@@ -173,6 +177,7 @@ void TestNumEdit::valueReading_data()
     QTest::newRow("minus not first is ignored") << "pt_BR" << "12-5" << 125.0;
     QTest::newRow("en_US grouped") << "en_US" << "1,234,567.89" << 1234567.89;
     QTest::newRow("component name placeholder") << "pt_BR" << "NumEdit1" << 0.0;
+    QTest::newRow("fraction too small for a long double") << "pt_BR" << "0," + QString(4960, u'0') + "1" << 0.0;
 }
 
 void TestNumEdit::valueReading()
