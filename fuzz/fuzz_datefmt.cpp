@@ -77,6 +77,10 @@ void dayNumbers(double days)
     const QDate date = db::dateFromDays(days);
     db::formatDate(date);
     db::formatDateTime(dt);
+    if (!(std::fabs(days) < 1e12)) {
+        fuzz::check(!dt.isValid() && !date.isValid(), "a day number beyond any date gives a date",
+                    QString::number(days, 'g', 17));
+    }
     if (!db::isDayNumberInRange(days))
         return;
     fuzz::check(dt.isValid() && date.isValid(), "a day number in range gives no date", QString::number(days, 'g', 17));
