@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace velto;
@@ -85,8 +86,11 @@ void dayNumbers(double days)
         return;
     fuzz::check(dt.isValid() && date.isValid(), "a day number in range gives no date", QString::number(days, 'g', 17));
     fuzz::check(dt.date() == date, "the two conversions disagree on the day", QString::number(days, 'g', 17));
-    // Back to a day number within the millisecond that the conversion rounds to.
-    fuzz::check(std::fabs(db::toDays(dt) - days) <= 1.0 / 86400000.0, "a day number does not come back",
+    // Back to a day number within the millisecond that the conversion rounds to. Between -1
+    // and 0 the host's count names the times of 30/12/1899 twice: they may come back positive.
+    const double back = db::toDays(dt);
+    const double off = std::min(std::fabs(back - days), days > -1 && days < 0 ? std::fabs(back + days) : 1.0);
+    fuzz::check(off <= 1.0 / 86400000.0, "a day number does not come back",
                 QString::number(days, 'g', 17));
 }
 
