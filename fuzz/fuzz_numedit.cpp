@@ -102,8 +102,8 @@ bool key(TNumEdit &edit, uint8_t b)
     return false;
 }
 
-// The reading rule: a finite number, below one when no digit but zeros comes before the
-// decimal separator.
+// The reading rule: a finite number, at most one (a fraction may round up to it) when no digit
+// but zeros comes before the decimal separator.
 void checkReading(const QString &text, QChar sep)
 {
     const long double value = TNumEdit::parseValue(text, sep);
@@ -111,7 +111,7 @@ void checkReading(const QString &text, QChar sep)
     const qsizetype point = text.indexOf(sep);
     const QString whole = point < 0 ? text : text.left(point);
     const bool wholeIsZero = std::none_of(whole.cbegin(), whole.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; });
-    fuzz::check(!wholeIsZero || std::fabs(value) < 1, "a fraction reads as a large number", text.left(200));
+    fuzz::check(!wholeIsZero || std::fabs(value) <= 1, "a fraction reads as a large number", text.left(200));
     TNumEdit::formatValue(value, 255, sep, QChar(u'.'));
 }
 
