@@ -155,12 +155,35 @@ void TF_Erro::Translate(QObject *, const std::exception &E)
 void TF_Erro::TranslateMessage(const QString &message)
 {
     if (message.contains(QLatin1String("CTB_ONLINE"), Qt::CaseSensitive)) {
-        if (const AccountingCycle &cycle = accountingCycle())
-            cycle();
-        else
+        const AccountingCycle &cycle = accountingCycle();
+        if (!cycle) {
             qCWarning(lcErro) << "accounting error without an accounting cycle installed:" << message;
+            return;
+        }
+        QString failure;
+        try {
+            cycle();
+            return;
+        } catch (const frame::Abort &) {
+            return;
+        } catch (const db::DbError &e) {
+            failure = e.message();
+        } catch (const std::exception &e) {
+            failure = QString::fromUtf8(e.what());
+        } catch (...) {
+            failure = QStringLiteral("Unknown error");
+        }
+        // A failure that leaves the cycle is shown once, as any other error: it must not
+        // start the cycle again even when it carries the marker itself.
+        frame::Application::instance().setLastErrorText(failure);
+        showTranslated(failure);
         return;
     }
+    showTranslated(message);
+}
+
+void TF_Erro::showTranslated(const QString &message)
+{
     m_sMensagemTecnica = message;
     QString shown;
     try {

@@ -60,6 +60,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The ordinary dialog, never the accounting cycle.
+    void showTranslated(const QString &message);
     QString m_sMensagemTecnica;
 };
 

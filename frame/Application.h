@@ -72,6 +72,8 @@ public:
     // Text of the last failure handled (for a host that wants to log it).
     const QString &lastErrorText() const { return m_lastError; }
     void clearLastError() { m_lastError.clear(); }
+    // A handler that shows a different failure than the one it was handed records it here.
+    void setLastErrorText(const QString &text) { m_lastError = text; }
 
     // Runs `body` so that no exception leaves it: everything is handed to the handler.
     // Every slot and event handler of the library runs inside one of these.

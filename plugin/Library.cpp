@@ -10,6 +10,7 @@
 #include "db/Types.h"
 #include "errors/U_Erro.h"
 #include "lookup/Singletons.h"
+#include "reports/U_ProcessarContabilizacaoInconsistencia.h"
 
 #include <velto_db_handle.h>
 
@@ -117,6 +118,7 @@ void startUp()
     lookup::createSingletons();
     errors::F_Erro = new errors::TF_Erro(nullptr, UiBuild::OnFirstUse);
     Application::instance().adopt(errors::F_Erro);
+    errors::TF_Erro::setAccountingCycle(&reports::ProcessarInconsistenciaContabil);
     // 3. The data module; its creation handler loads the grid translations.
     DataModule_Library = new TDataModule_Library(&Application::instance());
     // 4. The short date format.

@@ -1,5 +1,6 @@
 #include "C_Print_Form5.h"
 #include "PrinterDialog.h"
+#include "U_Preview.h"
 
 #include <QPrintDialog>
 #include <QPrinter>
@@ -23,12 +24,6 @@ using namespace velto::widgets;
 QPointer<TF_Print_Form5> F_Print_Form5;
 
 namespace {
-TF_Print_Form5::PreviewRunner &previewRunner()
-{
-    static TF_Print_Form5::PreviewRunner runner;
-    return runner;
-}
-
 TF_Print_Form5::ExportDialogRunner &exportDialogRunner()
 {
     static TF_Print_Form5::ExportDialogRunner runner;
@@ -197,13 +192,16 @@ void TF_Print_Form5::runGuarded(const ClickHandler &handler, QObject *sender)
     handler(sender);
 }
 
-void TF_Print_Form5::Preview(QObject *report)
+void TF_Print_Form5::Preview(report::Report *report)
 {
-    if (!previewRunner()) {
-        qCWarning(lcPrintForm) << "no preview window is available";
-        return;
-    }
-    previewRunner()(*this, report);
+    frame::Application &app = frame::Application::instance();
+    auto *preview = new TF_Preview(this);
+    app.adopt(preview);
+    F_Preview = preview;
+    const auto release = qScopeGuard([guarded = QPointer<TF_Preview>(preview)] {
+        frame::Application::instance().release(guarded.data());
+    });
+    preview->Execute(report);
 }
 
 void TF_Print_Form5::exportar_relatorio(db::Query *Q_Registro, QObject *ppRelatorio, int NumeroTotalColunas)
@@ -213,11 +211,6 @@ void TF_Print_Form5::exportar_relatorio(db::Query *Q_Registro, QObject *ppRelato
         return;
     }
     exportDialogRunner()(*this, Q_Registro, ppRelatorio, NumeroTotalColunas);
-}
-
-void TF_Print_Form5::setPreviewRunner(PreviewRunner runner)
-{
-    previewRunner() = std::move(runner);
 }
 
 void TF_Print_Form5::setExportDialogRunner(ExportDialogRunner runner)

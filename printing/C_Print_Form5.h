@@ -22,6 +22,9 @@ class Query;
 namespace velto::frame {
 class TranslationTable;
 }
+namespace velto::report {
+class Report;
+}
 
 namespace velto::widgets {
 class ToolBarPanel;
@@ -81,17 +84,17 @@ public:
     void ToolButton6Click(QObject *sender);
     void B_ConfiguraClick(QObject *sender);
 
-    // Shows `report` in the preview window (modal); the window is released also on failure.
-    void Preview(QObject *report);
+    // Shows `report` in a preview window (TF_Preview, modal, owned by the application until
+    // released); the window is released also when showing fails. The report's DeviceType is
+    // left as the caller set it.
+    void Preview(report::Report *report);
     // Opens the export destination dialog modally for the query, report and column count.
     void exportar_relatorio(db::Query *Q_Registro, QObject *ppRelatorio, int NumeroTotalColunas);
 
-    // The preview window and the export dialog live in their own units; they install these
-    // runners when they load. Each runner creates its window, runs it and releases it.
-    using PreviewRunner = std::function<void(TF_Print_Form5 &owner, QObject *report)>;
+    // The export dialog lives in its own unit; it installs this runner when it loads. The
+    // runner creates its window, runs it and releases it.
     using ExportDialogRunner = std::function<void(TF_Print_Form5 &owner, db::Query *Q_Registro, QObject *ppRelatorio,
                                                   int NumeroTotalColunas)>;
-    static void setPreviewRunner(PreviewRunner runner);
     static void setExportDialogRunner(ExportDialogRunner runner);
 
 protected:

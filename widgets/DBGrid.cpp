@@ -1,10 +1,13 @@
 #include "DBGrid.h"
 
 #include "QueryModel.h"
+#include "db/FormatFloat.h"
 #include "db/Query.h"
 #include "frame/Application.h"
 
 #include <QHeaderView>
+#include <QLabel>
+#include <QScrollBar>
 #include <QItemSelectionModel>
 #include <QScopeGuard>
 
@@ -54,6 +57,12 @@ void TDBGrid::setQueryModel(QueryModel *model)
     m_query = query;
     m_model = model;
     QItemSelectionModel *oldSelection = selectionModel();
+    if (m_model && !m_columns.isEmpty()) {
+        QList<QueryModel::Column> columns;
+        for (const Column &c : std::as_const(m_columns))
+            columns.append({c.field, c.caption});
+        m_model->setColumns(columns);
+    }
     setModel(m_model);
     delete oldSelection;
     delete old;
@@ -62,8 +71,120 @@ void TDBGrid::setQueryModel(QueryModel *model)
     // Connected after the model's own handlers, so the model has reset when these run.
     connect(query, &db::Query::opened, this, &TDBGrid::queryOpened);
     connect(query, &db::Query::scrolled, this, &TDBGrid::queryScrolled);
+    connect(query, &db::Query::closed, this, &TDBGrid::updateFooter);
     if (query->active())
         queryOpened();
+    applyColumns();
+}
+
+void TDBGrid::setColumns(const QList<Column> &columns)
+{
+    m_columns = columns;
+    if (m_model) {
+        QList<QueryModel::Column> modelColumns;
+        for (const Column &c : columns)
+            modelColumns.append({c.field, c.caption});
+        m_model->setColumns(modelColumns);
+    }
+    applyColumns();
+}
+
+void TDBGrid::applyColumns()
+{
+    QHeaderView *titles = horizontalHeader();
+    bool stretchLast = false;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns.at(i).width >= 0)
+            titles->resizeSection(i, m_columns.at(i).width);
+        else if (i == m_columns.size() - 1)
+            stretchLast = true;
+    }
+    titles->setStretchLastSection(stretchLast);
+}
+
+void TDBGrid::setTitlesCentered(bool centered)
+{
+    horizontalHeader()->setDefaultAlignment(centered ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void TDBGrid::setFooterCount(int column, const QString &picture)
+{
+    m_footerColumn = column;
+    m_footerPicture = picture;
+    if (column < 0) {
+        delete m_footer;
+        m_footer = nullptr;
+    } else if (!m_footer) {
+        m_footer = new QLabel(this);
+        m_footer->setObjectName(QStringLiteral("footer"));
+        m_footer->setFrameShape(QFrame::Panel);
+        m_footer->setFrameShadow(QFrame::Raised);
+        m_footer->setAutoFillBackground(true);
+        m_footer->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_footer->setFocusPolicy(Qt::NoFocus);
+        connect(horizontalHeader(), &QHeaderView::sectionResized, this, &TDBGrid::placeFooter);
+        connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &TDBGrid::placeFooter);
+    }
+    updateFooter();
+    updateGeometries();
+}
+
+QString TDBGrid::footerText() const
+{
+    return m_footer ? m_footer->text() : QString();
+}
+
+void TDBGrid::updateFooter()
+{
+    if (!m_footer)
+        return;
+    QString text;
+    const int field = m_model ? m_model->fieldIndex(m_footerColumn) : -1;
+    if (m_query && m_query->active() && field >= 0) {
+        frame::Application::instance().guard(this, [&] {
+            // The count covers the whole result, not only the rows the grid has read so far.
+            qsizetype count = 0;
+            const qsizetype rows = m_query->recordCount();
+            for (qsizetype row = 0; row < rows; ++row) {
+                if (!m_query->isNullAt(row, field))
+                    ++count;
+            }
+            text = db::formatFloat(m_footerPicture, double(count));
+        });
+    }
+    m_footer->setText(text);
+    placeFooter();
+}
+
+void TDBGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    if (!m_footer)
+        return;
+    // The table view sets its left and top margins for the headers; the footer takes a row
+    // at the bottom.
+    const QMargins margins = viewportMargins();
+    const int height = fontMetrics().height() + 6;
+    if (margins.bottom() != height)
+        setViewportMargins(margins.left(), margins.top(), margins.right(), height);
+    placeFooter();
+}
+
+void TDBGrid::placeFooter()
+{
+    if (!m_footer)
+        return;
+    const QRect area = viewport()->geometry();
+    const int height = viewportMargins().bottom();
+    const int bottom = area.bottom() + 1;
+    int x = area.left();
+    int width = area.width();
+    if (m_footerColumn >= 0 && m_footerColumn < horizontalHeader()->count()) {
+        x = area.left() + horizontalHeader()->sectionViewportPosition(m_footerColumn);
+        width = horizontalHeader()->sectionSize(m_footerColumn);
+    }
+    m_footer->setGeometry(x, bottom, width, height);
+    m_footer->raise();
 }
 
 int TDBGrid::columnCount() const
@@ -73,9 +194,10 @@ int TDBGrid::columnCount() const
 
 QString TDBGrid::columnFieldName(int column) const
 {
-    if (!m_query || !m_query->active() || column < 0 || column >= m_query->fieldCount())
+    const int field = m_model ? m_model->fieldIndex(column) : -1;
+    if (!m_query || !m_query->active() || field < 0 || field >= m_query->fieldCount())
         return {};
-    return m_query->field(column).fieldName();
+    return m_query->field(field).fieldName();
 }
 
 void TDBGrid::setSelectedIndex(int column)
@@ -107,6 +229,8 @@ void TDBGrid::showCurrent()
 
 void TDBGrid::queryOpened()
 {
+    applyColumns();
+    updateFooter();
     const int columns = columnCount();
     if (columns > 0 && m_selectedIndex >= columns)
         m_selectedIndex = columns - 1;

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QTableView>
 
+class QLabel;
+
 namespace velto::widgets {
 
 class QueryModel;
@@ -27,6 +29,23 @@ public:
     db::Query *dataSet() const { return m_query; }
     QueryModel *queryModel() const { return m_model; }
 
+    // Picks, orders and heads the columns; width -1 takes the rest of the grid's width.
+    struct Column {
+        QString field;
+        QString caption;
+        int width = -1;
+    };
+    void setColumns(const QList<Column> &columns);
+
+    // Centred column titles (left-aligned by default).
+    void setTitlesCentered(bool centered);
+
+    // A footer row under the rows that shows, under `column`, the number of non-empty values
+    // of its field in the whole result, formatted with `picture` ("Total:,0"). -1 removes it.
+    void setFooterCount(int column, const QString &picture);
+    // The footer's text ("" without a footer or while the query is closed).
+    QString footerText() const;
+
     int columnCount() const;
     // The field name of a column ("" when out of range or the query is closed).
     QString columnFieldName(int column) const;
@@ -41,14 +60,22 @@ signals:
 
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void updateGeometries() override;
 
 private:
     void queryOpened();
     void queryScrolled();
     void showCurrent();
+    void applyColumns();
+    void updateFooter();
+    void placeFooter();
 
     QPointer<db::Query> m_query;
     QueryModel *m_model = nullptr;
+    QList<Column> m_columns;
+    QLabel *m_footer = nullptr;
+    int m_footerColumn = -1;
+    QString m_footerPicture;
     int m_selectedIndex = 0;
     bool m_syncing = false;
 };

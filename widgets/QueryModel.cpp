@@ -62,9 +62,38 @@ void QueryModel::reload()
     const auto emitted = qScopeGuard([this] { --m_emitting; });
     beginResetModel();
     m_rows = 0;
-    m_columns = m_query && m_query->active() ? m_query->fieldCount() : 0;
+    m_fieldOfColumn.clear();
+    if (m_query && m_query->active()) {
+        if (m_columnList.isEmpty()) {
+            for (int i = 0; i < m_query->fieldCount(); ++i)
+                m_fieldOfColumn << i;
+        } else {
+            for (const Column &c : std::as_const(m_columnList)) {
+                int found = -1;
+                for (int i = 0; i < m_query->fieldCount() && found < 0; ++i) {
+                    if (m_query->field(i).fieldName().compare(c.field, Qt::CaseInsensitive) == 0)
+                        found = i;
+                }
+                if (found < 0)
+                    qCWarning(lcQueryModel) << "grid column without its field:" << c.field;
+                m_fieldOfColumn << found;
+            }
+        }
+    }
+    m_columns = int(m_fieldOfColumn.size());
     m_current = m_query && m_query->active() && !m_query->isEmpty() ? int(m_query->recNo() - 1) : -1;
     endResetModel();
+}
+
+void QueryModel::setColumns(const QList<Column> &columns)
+{
+    m_columnList = columns;
+    reload();
+}
+
+int QueryModel::fieldIndex(int column) const
+{
+    return column >= 0 && column < m_fieldOfColumn.size() ? m_fieldOfColumn.at(column) : -1;
 }
 
 void QueryModel::queryScrolled()
@@ -152,6 +181,8 @@ bool QueryModel::ensureRow(int row)
 
 QString QueryModel::displayText(int row, int column) const
 {
+    if (column < 0)
+        return {};
     const QVariant v = m_query->valueAt(row, column);
     if (!v.isValid() || v.isNull())
         return {};
@@ -176,13 +207,16 @@ QVariant QueryModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= m_rows || index.column() >= m_columns || !m_query || !m_query->active())
         return {};
     try {
+        const int field = fieldIndex(index.column());
+        if (field < 0)
+            return {};
         switch (role) {
         case Qt::DisplayRole:
-            return displayText(index.row(), index.column());
+            return displayText(index.row(), field);
         case Qt::EditRole:
-            return m_query->valueAt(index.row(), index.column());
+            return m_query->valueAt(index.row(), field);
         case Qt::TextAlignmentRole:
-            if (isNumeric(m_query->field(index.column()).dataType()))
+            if (isNumeric(m_query->field(field).dataType()))
                 return int(Qt::AlignRight | Qt::AlignVCenter);
             return int(Qt::AlignLeft | Qt::AlignVCenter);
         default:
@@ -200,9 +234,12 @@ QVariant QueryModel::headerData(int section, Qt::Orientation orientation, int ro
     if (orientation == Qt::Horizontal) {
         if (section < 0 || section >= m_columns || !m_query || !m_query->active())
             return {};
-        if (role == Qt::DisplayRole)
-            return m_query->field(section).displayLabel();
-        return {};
+        if (role != Qt::DisplayRole)
+            return {};
+        if (!m_columnList.isEmpty())
+            return m_columnList.at(section).caption;
+        const int field = fieldIndex(section);
+        return field < 0 ? QVariant() : QVariant(m_query->field(field).displayLabel());
     }
     if (section < 0 || section >= m_rows)
         return {};

@@ -21,6 +21,17 @@ public:
     explicit QueryModel(db::Query *query, QObject *parent = nullptr);
     ~QueryModel() override;
 
+    // A column of a view that picks and orders the fields it shows: the field by name and
+    // its heading. Without a column list every field shows, headed by its display label.
+    struct Column {
+        QString field;
+        QString caption;
+    };
+    void setColumns(const QList<Column> &columns);
+    const QList<Column> &columns() const { return m_columnList; }
+    // The query's field index of a model column (-1 when the field is missing or out of range).
+    int fieldIndex(int column) const;
+
     db::Query *query() const { return m_query; }
     int pageSize() const { return m_pageSize; }
     void setPageSize(int rows) { m_pageSize = rows > 0 ? rows : 1; }
@@ -45,6 +56,8 @@ private:
     void reportLater(std::exception_ptr failure);
 
     QPointer<db::Query> m_query;
+    QList<Column> m_columnList;
+    QList<int> m_fieldOfColumn;  // resolved at every open
     int m_rows = 0;
     int m_columns = 0;
     int m_current = -1;

@@ -2,6 +2,9 @@
 // value into the application's types, and prints the ratio.
 //   bench_db_overhead [--rows N] [--runs N] [--pg CONNINFO]
 // Targets: at most 1.15x the raw API on SQLite, 1.25x on PostgreSQL.
+#include "Ratio.h"
+
+#include <string>
 #include "db/Database.h"
 #include "db/Query.h"
 
@@ -72,6 +75,8 @@ void report(const char *backend, double raw, double layer, const Sums &a, const 
     const bool same = a.ids == b.ids && a.chars == b.chars && std::abs(a.weights - b.weights) < 1e-6 * std::abs(a.weights);
     std::printf("%-10s raw %8.1f ms   Query %8.1f ms   ratio %.3fx (target <= %.2fx)%s\n", backend, raw, layer,
                 layer / raw, target, same ? "" : "   RESULTS DIFFER");
+    const std::string figure = std::string("db layer, read 1 row set (") + backend + ")";
+    velto::bench::ratioRow(figure.c_str(), "raw C API", same ? layer / raw : 1e9, "<=", target);
 }
 
 } // namespace

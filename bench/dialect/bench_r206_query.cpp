@@ -3,6 +3,9 @@
 // backend and run through its C API, each walking every row and reading every column as text.
 //   bench_r206_query [--lots N] [--runs N] [--pg CONNINFO]   (PostgreSQL also from VELTO_PG_CONNINFO)
 // Target: at most 1.1x the hand-written query.
+#include "Ratio.h"
+
+#include <string>
 #include "db/Database.h"
 #include "db/Query.h"
 #include "hostdb/HostDb.h"
@@ -152,6 +155,9 @@ void compare(const char *backend, int runs, const std::function<Walk()> &layer, 
     std::printf("%-10s translated %9.1f ms   hand-written %9.1f ms   ratio %.3fx (target <= 1.10x)   %lld rows%s\n",
                 backend, bestLayer, bestHand, bestLayer / bestHand, static_cast<long long>(a.rows),
                 a.rows == b.rows && a.chars == b.chars ? "" : "   RESULTS DIFFER");
+    const std::string figure = std::string("R206 query translated (") + backend + ")";
+    velto::bench::ratioRow(figure.c_str(), "hand-written statement", a.rows == b.rows && a.chars == b.chars ? bestLayer / bestHand : 1e9,
+                           "<=", 1.10);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // A "Contendo" search of the lookup with predicate over 1,000,000 rows, from the click to the
 // first row in the grid, side by side with the same wrapped statement run through the raw
 // backend API up to its first row. SQLite always; PostgreSQL when VELTO_PG_CONNINFO is set.
+#include "Ratio.h"
 #include "db/Database.h"
 #include "db/Query.h"
 #include "db/dialect/OracleDialect.h"
@@ -99,6 +100,8 @@ void run(db::Dialect dialect, QTextStream &out)
     out << (dialect == db::Dialect::SQLite ? "sqlite" : "postgres") << ": dialog click-to-first-row " << a
         << " ms, raw API to first row " << b << " ms, ratio " << a / b << " (target <= 1.2)\n";
     out.flush();
+    velto::bench::ratioRow(dialect == db::Dialect::SQLite ? "lookup click to first row (sqlite)" : "lookup click to first row (postgres)",
+                           "raw API to first row", a / b, "<=", 1.2);
 }
 } // namespace
 

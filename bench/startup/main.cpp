@@ -1,6 +1,7 @@
 // bench_startup [iterations]: times the plug-in's whole cycle as a host runs it (load, DBSync,
 // LibExit, unload) against the loader alone (dlopen + dlclose of the same plug-in before any
 // start-up work), in one run, and prints the ratio. Target: the cycle at most 4x the loader.
+#include "Ratio.h"
 #include <velto_plugin.h>
 
 #include <QApplication>
@@ -123,5 +124,6 @@ int main(int argc, char **argv)
                 medianUs(stepNs[0]), medianUs(stepNs[1]), medianUs(stepNs[2]), medianUs(stepNs[3]));
     std::printf("loader alone (dlopen + dlclose, no start-up): %.1f us\n", loaderUs);
     std::printf("ratio: %.2fx (target <= 4x)%s\n", ratio, ratio <= 4.0 ? "" : "  MISSED");
+    velto::bench::ratioRow("plug-in cycle: load, DBSync, LibExit, unload", "loader alone", ratio, "<=", 4.0);
     return 0;
 }

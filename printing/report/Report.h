@@ -13,6 +13,7 @@
 #include <QPageLayout>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@
 
 class QPainter;
 class QPaintDevice;
+class QProgressDialog;
 
 namespace velto::db {
 class Query;
@@ -204,6 +206,17 @@ public:
     bool ShowPrintDialog = true;
     bool AllowPrintToFile = false;
     QString DefaultFileDeviceType = QStringLiteral("PDF");
+    // PDF document information: the title (page.documentName when empty).
+    QString title;
+    // Writes PDF/A-1b instead of plain PDF 1.4 (archiving).
+    bool pdfA = false;
+
+    // --- feedback for long runs -----------------------------------------------------------
+    // Layout or printing that still runs after this many milliseconds shows a progress
+    // dialog with the page count and a cancel button; a cancel is frame::Abort.
+    int progressDelayMs = 1000;
+    // Called each time the progress dialog is updated (a test can press its cancel button).
+    std::function<void(QProgressDialog *dialog)> progressUpdated;
 
     // Sends the report to DeviceType: "Printer" shows the print dialog first (when
     // ShowPrintDialog), "PDFFile" writes TextFileName, "Screen" lays out for the viewer.
@@ -224,6 +237,11 @@ public:
     void paintPage(int index, QPainter &painter, qreal pixelsPerMm) const;
     // The page number while laying out (1-based), for handlers.
     int currentPage() const;
+    // While laying out: the band being laid out is a group header reprinted at the top of
+    // a page on which its group continues.
+    bool reprinting() const;
+    // The text of every primitive of page `index` in drawing order (diagnostics, tests).
+    QStringList pageTexts(int index) const;
 
 signals:
     void layoutProgress(int pagesSoFar);

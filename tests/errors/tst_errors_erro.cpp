@@ -66,6 +66,7 @@ private slots:
     void translate_queryFailsShowsRawMessage();
     void translate_accountingMarker_data();
     void translate_accountingMarker();
+    void translate_cycleFailureShownOnce();
     void enterKey_closes();
     void enterKey_endsTheModalRun();
 
@@ -209,6 +210,22 @@ void TestErrorsErro::translate_accountingMarker()
     QCOMPARE(cycles, cycle ? 1 : 0);
     QCOMPARE(m_modalRuns, cycle ? 1 : 2);
     QCOMPARE(m_dialog->sMensagemTecnica(), cycle ? QStringLiteral("previous") : message);
+}
+
+void TestErrorsErro::translate_cycleFailureShownOnce()
+{
+    // The failure itself carries the marker: it must still go to the dialog, once.
+    int cycles = 0;
+    TF_Erro::setAccountingCycle([&] {
+        ++cycles;
+        throw std::runtime_error("CTB_ONLINE: work table locked");
+    });
+    velto::frame::Application::instance().clearLastError();
+    m_dialog->TranslateMessage(QStringLiteral("ORA-20001: CTB_ONLINE"));
+    QCOMPARE(cycles, 1);
+    QCOMPARE(m_modalRuns, 1);
+    QCOMPARE(m_dialog->sMensagemTecnica(), QStringLiteral("CTB_ONLINE: work table locked"));
+    QCOMPARE(velto::frame::Application::instance().lastErrorText(), QStringLiteral("CTB_ONLINE: work table locked"));
 }
 
 void TestErrorsErro::enterKey_closes()

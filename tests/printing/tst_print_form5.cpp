@@ -4,6 +4,9 @@
 #include "frame/Application.h"
 #include "frame/LanguageDispatcher.h"
 #include "printing/C_Print_Form5.h"
+#include "printing/U_Preview.h"
+#include "printing/report/Report.h"
+#include "printing/report/Viewer.h"
 #include "widgets/DBGrid.h"
 #include "widgets/FormSupport.h"
 #include "widgets/NumEdit.h"
@@ -306,22 +309,39 @@ private slots:
         QVERIFY(dialog);
         QVERIFY(dialog->testOption(QAbstractPrintDialog::PrintPageRange));
 
-        QObject report;
-        QObject *previewed = nullptr;
-        TF_Print_Form5::setPreviewRunner([&](TF_Print_Form5 &owner, QObject *r) {
-            QCOMPARE(&owner, &form);
-            previewed = r;
+        report::Report report;
+        report.DeviceType = QStringLiteral("Screen");
+        QPointer<printing::TF_Preview> previewed;
+        bool fail = false;
+        frame::Application::instance().setModalScript([&](QDialog *d) -> int {
+            previewed = qobject_cast<printing::TF_Preview *>(d);
+            if (!previewed || previewed->ppViewer1->report() != &report)
+                return -1;
+            if (fail)
+                throw std::runtime_error("preview failed");
+            return int(QDialog::Accepted);
         });
         form.Preview(&report);
-        QCOMPARE(previewed, &report);
+        QVERIFY(previewed);
+        QCOMPARE(previewed->ppViewer1->report(), &report);
+        QCOMPARE(printing::F_Preview.data(), previewed.data());
+        QCOMPARE(report.DeviceType, QStringLiteral("Screen"));
+        // Released (deferred) once control is back in the event loop; the report stays.
+        QTRY_VERIFY(previewed.isNull());
+
+        fail = true;
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, form.Preview(&report));
+        QVERIFY(previewed);
+        QTRY_VERIFY(previewed.isNull());
+        frame::Application::instance().setModalScript({});
+
+        QObject other;
         int columns = 0;
         TF_Print_Form5::setExportDialogRunner(
             [&](TF_Print_Form5 &, db::Query *, QObject *, int n) { columns = n; });
-        form.exportar_relatorio(nullptr, &report, 12);
+        form.exportar_relatorio(nullptr, &other, 12);
         QCOMPARE(columns, 12);
-        TF_Print_Form5::setPreviewRunner({});
         TF_Print_Form5::setExportDialogRunner({});
-        form.Preview(&report);   // no preview module: nothing happens, nothing raises
     }
 };
 

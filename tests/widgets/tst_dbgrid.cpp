@@ -174,6 +174,47 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(errors.size(), 1);
     }
+
+    // Chosen columns in their own order and headings, widths, centred titles, and a footer
+    // that counts the non-empty values of the whole result, not only the rows read so far.
+    void columnsAndFooterCount()
+    {
+        host->exec("update item set nome = null where codigo % 1000 = 0");
+        db::Query query;
+        query.setSql({"select codigo, nome, preco from item order by codigo"});
+        widgets::TDBGrid grid;
+        grid.setTitlesCentered(true);
+        grid.setColumns({{QStringLiteral("NOME"), QStringLiteral("Nome"), 90},
+                         {QStringLiteral("codigo"), QStringLiteral("Código"), -1}});
+        grid.setFooterCount(0, QStringLiteral("Total:,0"));
+        grid.setDataSet(&query);
+        QAbstractItemModelTester tester(grid.queryModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        grid.resize(400, 300);
+        query.open();
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        auto *model = grid.queryModel();
+        QCOMPARE(model->columnCount(), 2);
+        QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Nome"));
+        QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Código"));
+        QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("item 1"));
+        QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("1"));
+        QCOMPARE(grid.columnFieldName(1).toLower(), QStringLiteral("codigo"));
+        QCOMPARE(grid.horizontalHeader()->sectionSize(0), 90);
+        QVERIFY(grid.horizontalHeader()->defaultAlignment() & Qt::AlignHCenter);
+        // 5,000 rows, five of them without a name; the grid itself has read one page.
+        QVERIFY(model->rowCount() < 5000);
+        QCOMPARE(grid.footerText(), QStringLiteral("Total:4.995"));
+        auto *footer = grid.findChild<QWidget *>(QStringLiteral("footer"));
+        QVERIFY(footer && footer->isVisible());
+        QCOMPARE(footer->width(), 90);
+        QVERIFY(footer->geometry().top() >= grid.viewport()->geometry().bottom());
+        query.close();
+        QCOMPARE(grid.footerText(), QString());
+        host->exec("delete from item");
+        query.open();
+        QCOMPARE(grid.footerText(), QStringLiteral("Total:0"));
+    }
 };
 
 QTEST_MAIN(TestDBGrid)

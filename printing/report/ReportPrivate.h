@@ -1,0 +1,169 @@
+#pragma once
+
+// The report's private state: the laid-out pages and the layout pass. Internal to the engine.
+
+#include "Report.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QPageLayout>
+#include <QScopeGuard>
+#include <QVariant>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class QPagedPaintDevice;
+class QProgressDialog;
+
+namespace velto::db {
+class Field;
+}
+
+namespace velto::report {
+
+namespace internal {
+
+// One positioned thing on a page, in millimetres from the paper's top-left corner. Text is
+// one line, already broken; painting never breaks or measures again.
+struct Prim
+{
+    enum Kind : quint8 { Text, Rect, LineH, LineV };
+    enum Flag : quint8 { Flow = 1, PageCount = 2 };
+    Kind kind = Text;
+    quint8 flags = 0;      // Flow: a line of a growing memo, a band may be split before it
+    quint16 style = 0;
+    float x = 0, y = 0, w = 0, h = 0;
+    QString text;
+};
+
+struct Page
+{
+    std::vector<Prim> prims;
+};
+
+// A text style (font measured at the engine's resolution) or a drawing style.
+struct Style
+{
+    QFont font;
+    qreal pointSize = 0;
+    QColor color;
+    QColor fill;
+    qreal penMm = 0;
+    qreal ascentMm = 0;
+    qreal lineMm = 0;
+    std::shared_ptr<QFontMetricsF> metrics;
+    // Widths of short texts already measured (pixels at the engine's resolution): report
+    // columns repeat their values (dates, codes, weights) on most rows.
+    mutable QHash<QString, qreal> widths;
+    qreal advance(const QString &text) const;
+};
+
+struct TextLine
+{
+    QString text;
+    qreal widthMm = 0;
+};
+
+// A band laid out for the current row: primitives relative to its top-left corner.
+struct BandOut
+{
+    std::vector<Prim> prims;
+    qreal height = 0;
+};
+
+// Shows a progress dialog once a run has taken longer than the report's delay.
+class Progress
+{
+public:
+    explicit Progress(Report *report);
+    ~Progress();
+    // Throws frame::Abort when the user cancelled.
+    void tick(int pages, int total = 0);
+
+private:
+    Report *m_report;
+    QElapsedTimer m_timer;
+    std::unique_ptr<QProgressDialog> m_dialog;
+};
+
+} // namespace internal
+
+class Report::Private
+{
+public:
+    explicit Private(Report *report) : q(report) {}
+
+    Report *q;
+    db::Query *pipeline = nullptr;
+    std::vector<std::unique_ptr<Group>> groups;
+
+    std::vector<internal::Page> pages;
+    std::vector<internal::Style> styles;
+    bool laidOut = false;
+
+    // --- layout state ---
+    bool running = false;
+    bool reprintingHeader = false;
+    int pageNo = 0;
+    qreal y = 0;          // where the next band goes
+    qreal bodyTop = 0;    // below the page header
+    bool pageFresh = false;
+    int openGroups = 0;   // groups whose header has printed and whose footer has not
+    QDateTime printDateTime;
+    internal::Progress *progress = nullptr;
+    QHash<QString, int> styleIndex;
+    struct CachedStyle
+    {
+        Font font;
+        int index = -1;
+    };
+    std::unordered_map<const void *, CachedStyle> elementStyles;
+    std::unordered_map<const void *, db::Field *> fields;
+    QHash<const DBCalc *, double> sums;
+    QHash<const DBText *, QString> footerTexts;
+    std::vector<internal::TextLine> lines;
+
+    void run();
+    void startPage();
+    void finishPage();
+    void newPage();
+    void closeGroups(int level);
+    void placeBand(Band &band, bool footerRow);
+    void placeBandFixed(Band &band);
+    void measureBand(Band &band, internal::BandOut &out, bool footerRow);
+    void measureLabel(const Label &label, const QString &text, bool isMemo, bool stretch, const Band &band,
+                      internal::BandOut &out, quint8 extraFlags);
+    void emitPrims(const internal::BandOut &out, qreal from, qreal to, bool first, qreal atY);
+    qreal cutAt(const internal::BandOut &out, qreal from, qreal limit) const;
+    qreal bodyBottom() const;
+    qreal pageWidthMm() const;
+    qreal pageHeightMm() const;
+
+    int textStyle(const Font &font);
+    int cachedTextStyle(const Element *element, const Font &font);
+    int drawStyle(const QColor &outline, const QColor &fill, qreal penPt);
+    qreal textWidthMm(const internal::Style &style, const QString &text) const;
+    void breakLines(const internal::Style &style, const QString &text, qreal widthMm, bool wrap,
+                    std::vector<internal::TextLine> &out) const;
+
+    db::Field *field(const void *owner, const QString &name);
+    QVariant breakValue(int group);
+    QString fieldText(const DBText &text);
+    const QString &datePattern(const QString &picture);
+    QHash<QString, QString> datePatterns;
+    QString calcText(const DBCalc &calc) const;
+    QString systemText(const SystemVariable &variable) const;
+
+    void paint(int index, QPainter &painter, qreal pixelsPerMm) const;
+    QPageLayout pageLayout() const;
+    void paintRange(QPagedPaintDevice &device, QPainter &painter, const std::vector<int> &order);
+    void writePdf();
+    void printToPrinter();
+};
+
+} // namespace velto::report
