@@ -55,10 +55,13 @@ QChar keyChar(const QKeyEvent *event)
             return QChar(ushort(key - Qt::Key_A + 1));
         return {};
     }
+    // Whatever else the line edit would insert goes through the filter too: format characters
+    // (a Persian keyboard's zero-width non-joiner) and keys typing several characters at once,
+    // which stand for one the filter refuses.
     const QString text = event->text();
-    if (text.size() == 1 && text.at(0).isPrint())
-        return text.at(0);
-    return {};
+    if (text.isEmpty() || text.at(0).category() == QChar::Other_Control)
+        return {};
+    return text.size() == 1 ? text.at(0) : QChar(QChar::ReplacementCharacter);
 }
 } // namespace
 
