@@ -147,9 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // What the filter lets be typed: an optional minus, digits, and at most `decimals` of them
     // after one separator.
-    const QRegularExpression wellFormed(QStringLiteral("^-?[0-9]*(%1[0-9]{0,%2})?$")
-                                            .arg(QRegularExpression::escape(QString(sep)))
-                                            .arg(decimals));
+    const QRegularExpression wellFormed(QRegularExpression::anchoredPattern(
+        QStringLiteral("-?[0-9]*(%1[0-9]{0,%2})?").arg(QRegularExpression::escape(QString(sep))).arg(decimals)));
     bool typedOnly = wellFormed.match(start).hasMatch();
     for (const char b : keys) {
         const QString before = edit.text();
