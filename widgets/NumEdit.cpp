@@ -256,8 +256,10 @@ QChar TNumEdit::filterKey(QChar key)
             setCursorPosition(p + 1);
             return {};
         }
-        if (t.size() - caret > m_decimals)
-            setTextKeepCaret(t.left(caret + m_decimals), caret);
+        // The separator replaces the selection: what is cut is counted without it.
+        const QString rest = QString(t).remove(caret, selLength);
+        if (rest.size() - caret > m_decimals)
+            setTextKeepCaret(rest.left(caret + m_decimals), caret);
         return key;
     }
 

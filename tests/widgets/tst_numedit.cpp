@@ -25,7 +25,7 @@ void typeText(QWidget *w, const QString &text)
 }
 
 // Keys written as text: plain characters are typed; {BS} Backspace, {HOME}, {END}, {LEFT},
-// {SELALL} selects the whole text, {PASTE} Ctrl+V, {CTRLZ} Ctrl+Z, {ALTA} Alt+A,
+// {SELALL} selects the whole text, {SHOME} Shift+Home, {PASTE} Ctrl+V, {CTRLZ} Ctrl+Z, {ALTA} Alt+A,
 // {ZWNJ} a zero-width non-joiner, {PAIR} one key typing "12".
 void sendKeys(QWidget *w, const QString &keys)
 {
@@ -48,6 +48,8 @@ void sendKeys(QWidget *w, const QString &keys)
                 QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
             else if (token == QLatin1String("CTRLZ"))
                 QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);
+            else if (token == QLatin1String("SHOME"))
+                QTest::keyClick(w, Qt::Key_Home, Qt::ShiftModifier);
             else if (token == QLatin1String("ALTA"))
                 QTest::keyClick(w, Qt::Key_A, Qt::AltModifier);
             else if (token == QLatin1String("ZWNJ") || token == QLatin1String("PAIR"))
@@ -133,6 +135,7 @@ void TestNumEdit::keyFilter_data()
     QTest::newRow("backspace at the end deletes") << "pt_BR" << 2 << "12,34" << 5 << "{BS}" << "12,3" << 4 << 0;
     QTest::newRow("separator cuts to the decimals") << "pt_BR" << 2 << "12345" << 1 << "," << "1,23" << 2 << 0;
     QTest::newRow("dot is the pt_BR separator") << "pt_BR" << 2 << "12345" << 1 << "." << "1,23" << 2 << 0;
+    QTest::newRow("separator over a selection with the minus") << "pt_BR" << 1 << "-15" << 2 << "{SHOME}," << ",5" << 1 << 0;
     QTest::newRow("separator jumps past the existing one") << "pt_BR" << 2 << "12,34" << 1 << "," << "12,34" << 3 << 0;
     QTest::newRow("minus on positive") << "pt_BR" << 2 << "15" << 1 << "-" << "-15" << 2 << 0;
     QTest::newRow("minus on negative") << "pt_BR" << 2 << "-15" << 2 << "-" << "15" << 1 << 0;
