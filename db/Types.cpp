@@ -84,6 +84,8 @@ QString formatDateTime(const QDateTime &value)
 
 QString qtDatePicture(QString picture)
 {
+    // Host pictures ignore case ("DD/MM/YYYY" is "dd/mm/yyyy"); Qt's do not.
+    picture = picture.toLower();
     return picture.replace(QLatin1String("mm"), QLatin1String("MM"))
         .replace(QLatin1String("nn"), QLatin1String("mm"))
         .replace(QLatin1String("hh"), QLatin1String("HH"));

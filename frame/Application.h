@@ -72,7 +72,8 @@ public:
     // Text of the last failure handled (for a host that wants to log it).
     const QString &lastErrorText() const { return m_lastError; }
     void clearLastError() { m_lastError.clear(); }
-    // A handler that shows a different failure than the one it was handed records it here.
+    // Records the failure shown or reported: a handler that shows a different failure than
+    // the one it was handed, or a batch call that shows nothing.
     void setLastErrorText(const QString &text) { m_lastError = text; }
 
     // Runs `body` so that no exception leaves it: everything is handed to the handler.

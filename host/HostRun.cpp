@@ -198,6 +198,7 @@ public:
         LibExit = resolve<VeltoLibExitFn>("LibExit");
         lastError = resolve<VeltoLastErrorFn>("VeltoLastError");
         activeLanguage = resolve<VeltoActiveLanguageFn>("VeltoActiveLanguage");
+        printR206Pdf = resolve<VeltoPrintR206PdfFn>("VeltoPrintR206Pdf");
     }
     ~PluginLibrary()
     {
@@ -214,6 +215,7 @@ public:
     VeltoLibExitFn LibExit = nullptr;
     VeltoLastErrorFn lastError = nullptr;
     VeltoActiveLanguageFn activeLanguage = nullptr;
+    VeltoPrintR206PdfFn printR206Pdf = nullptr;
 
 private:
     template <typename F>
@@ -272,7 +274,8 @@ int runHost(int argc, char **argv)
         QStringLiteral("velto-host [--db PATH | --pg CONNINFO] [--language 1|2|3] [--company CODE] [--plugin PATH] "
                        "[--headless]"),
         QStringLiteral("Opens the host database, hands it to the plug-in and offers report R206.\n"
-                       "velto-host sql ... runs one statement (see velto-host sql --help)."));
+                       "velto-host sql ... runs one statement (see velto-host sql --help).\n"
+                       "velto-host r206 ... prints R206 to a PDF file (see velto-host r206 --help)."));
     addHostOptions(cli);
     Options options;
     try {
@@ -353,6 +356,136 @@ int runHost(int argc, char **argv)
         plugin.LibExit();
         logLine(QStringLiteral("plug-in detached"));
         return attachError.isEmpty() ? 0 : 1;
+    } catch (const std::exception &e) {
+        logLine(QString::fromUtf8(e.what()));
+        return 1;
+    }
+}
+
+namespace {
+
+struct R206Options {
+    velto::host::DatabaseTarget database;
+    int company = 0;
+    qint64 romaneio = 0;
+    int layout = 0;
+    QString rastreabilidade;
+    QString emitido;
+    QString certificado;
+    QString pdf;
+    QString plugin;
+};
+
+R206Options readR206Options(velto::host::CommandLine &cli)
+{
+    QCommandLineParser &p = cli.parser();
+    if (!p.positionalArguments().isEmpty())
+        throw velto::host::UsageError(QStringLiteral("unexpected argument %1").arg(p.positionalArguments().first()));
+    R206Options o;
+    o.database = cli.databaseTarget();
+    auto required = [&p](const char *name) {
+        const QString option = QString::fromLatin1(name);
+        if (!p.isSet(option) || p.value(option).trimmed().isEmpty())
+            throw velto::host::UsageError(QStringLiteral("--%1 is required").arg(option));
+        return p.value(option).trimmed();
+    };
+    bool ok = false;
+    o.company = required("company").toInt(&ok);
+    if (!ok)
+        throw velto::host::UsageError(QStringLiteral("--company needs a whole number"));
+    o.romaneio = required("romaneio").toLongLong(&ok);
+    if (!ok)
+        throw velto::host::UsageError(QStringLiteral("--romaneio needs a whole number"));
+    const QString layout = p.value(QStringLiteral("layout")).trimmed().toLower();
+    if (layout == QLatin1String("sif"))
+        o.layout = 0;
+    else if (layout == QLatin1String("conferencia") || layout == QStringLiteral("conferência"))
+        o.layout = 1;
+    else
+        throw velto::host::UsageError(QStringLiteral("--layout is sif or conferencia"));
+    o.rastreabilidade = p.value(QStringLiteral("rastreabilidade"));
+    o.emitido = p.value(QStringLiteral("emitido"));
+    o.certificado = p.value(QStringLiteral("certificado"));
+    o.pdf = required("pdf");
+    o.plugin = p.value(QStringLiteral("plugin"));
+    return o;
+}
+
+} // namespace
+
+int runR206Command(int argc, char **argv)
+{
+    velto::host::CommandLine cli(
+        QStringLiteral("velto-host r206 [--db PATH | --pg CONNINFO] --company N --romaneio N [--layout sif|conferencia] "
+                       "[--rastreabilidade TEXT] [--emitido DD/MM/YYYY] [--certificado TEXT] --pdf FILE"),
+        QStringLiteral("Prints report R206 of one load list straight to a PDF file (PDF/A-1b) through the plug-in,\n"
+                       "as a shipping desk prints certificate annexes in batch. Exits with 0 only when the file\n"
+                       "was written; the reason of a failure goes to standard error."));
+    cli.addDatabaseOptions();
+    QCommandLineParser &p = cli.parser();
+    p.addOption(QCommandLineOption(QStringLiteral("company"), QStringLiteral("The company (it must be one the user may print for)."),
+                                   QStringLiteral("N")));
+    p.addOption(QCommandLineOption(QStringLiteral("romaneio"), QStringLiteral("The load list."), QStringLiteral("N")));
+    p.addOption(QCommandLineOption(QStringLiteral("layout"),
+                                   QStringLiteral("sif: the certificate annex (default); conferencia: the origin check."),
+                                   QStringLiteral("LAYOUT"), QStringLiteral("sif")));
+    p.addOption(QCommandLineOption(QStringLiteral("rastreabilidade"),
+                                   QStringLiteral("Number of the traceability report (at most 25 characters)."),
+                                   QStringLiteral("TEXT")));
+    p.addOption(QCommandLineOption(QStringLiteral("emitido"), QStringLiteral("Issue date of the traceability report."),
+                                   QStringLiteral("DD/MM/YYYY")));
+    p.addOption(QCommandLineOption(QStringLiteral("certificado"),
+                                   QStringLiteral("Number of the certification load report (at most 25 characters)."),
+                                   QStringLiteral("TEXT")));
+    p.addOption(QCommandLineOption(QStringLiteral("pdf"), QStringLiteral("The PDF file to write."), QStringLiteral("FILE")));
+    p.addOption(QCommandLineOption(QStringLiteral("plugin"), QStringLiteral("The plug-in to load (as for the host)."),
+                                   QStringLiteral("PATH")));
+    R206Options options;
+    try {
+        if (!cli.parse(argc, argv))
+            return 0;
+        options = readR206Options(cli);
+    } catch (const velto::host::UsageError &e) {
+        logLine(QString::fromStdString(e.what()));
+        std::fputs(cli.helpText().toLocal8Bit().constData(), stderr);
+        return 2;
+    }
+    // No window is shown: the fonts and the PDF writer need a GUI application, not a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = 1;
+    char *qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
+    QApplication::setApplicationName(QStringLiteral("velto-host"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    dismissDialogsUnattended(&app);
+
+    try {
+        HostDatabase database(options.database);
+        database.writeSessionRows(QStringLiteral("1"), QString::number(options.company));
+        const QString pluginPath = options.plugin.isEmpty() ? defaultPluginPath() : options.plugin;
+        PluginLibrary plugin(pluginPath);
+        plugin.DBSync(nullptr, database.handle(), nullptr);
+        if (!plugin.error().isEmpty()) {
+            logLine(QStringLiteral("DBSync failed: %1").arg(plugin.error()));
+            database.deleteSessionRows();
+            plugin.LibExit();
+            return 1;
+        }
+        // A file left from an earlier run must not pass for this one.
+        QFile::remove(options.pdf);
+        const int written = plugin.printR206Pdf(options.company, options.romaneio, options.rastreabilidade.toUtf8().constData(),
+                                                options.emitido.toUtf8().constData(),
+                                                options.certificado.toUtf8().constData(), options.layout,
+                                                QFile::encodeName(options.pdf).constData());
+        const QString error = plugin.error();
+        plugin.LibExit();
+        if (!written || !QFileInfo::exists(options.pdf)) {
+            logLine(QStringLiteral("R206 was not printed: %1").arg(error));
+            return 1;
+        }
+        logLine(QStringLiteral("R206 written to %1").arg(QFileInfo(options.pdf).absoluteFilePath()));
+        return 0;
     } catch (const std::exception &e) {
         logLine(QString::fromUtf8(e.what()));
         return 1;

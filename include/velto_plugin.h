@@ -40,11 +40,24 @@ VELTO_PLUGIN_API const char *VeltoLastError(void);
 /* The active language: 1 Portuguese, 2 Spanish, 3 English (as DBSync set it). */
 VELTO_PLUGIN_API int VeltoActiveLanguage(void);
 
+/* Prints report R206 for company `company` and load list `romaneio` straight to the PDF file
+ * `pdfPath` (PDF/A-1b, with title, author and creation date), without showing a window.
+ * `layout`: 0 the certificate layout ("SIF"), 1 the origin-check layout ("Conferência").
+ * `rastreabilidade` and `certificado` (at most 25 characters) and `emitido` ("DD/MM/YYYY" or
+ * empty) are the header texts; NULL counts as empty. All texts are UTF-8. Needs DBSync first.
+ * A company that the user may not print for, a load list without rows or bad arguments are
+ * refused. Returns 1 when the file was written, 0 otherwise with the reason in VeltoLastError;
+ * no dialog is shown either way. */
+VELTO_PLUGIN_API int VeltoPrintR206Pdf(int company, long long romaneio, const char *rastreabilidade,
+                                       const char *emitido, const char *certificado, int layout,
+                                       const char *pdfPath);
+
 typedef void (*VeltoDBSyncFn)(void *, const VeltoDbHandle *, void *);
 typedef void (*VeltoReportFn)(void *, unsigned char);
 typedef void (*VeltoLibExitFn)(void);
 typedef const char *(*VeltoLastErrorFn)(void);
 typedef int (*VeltoActiveLanguageFn)(void);
+typedef int (*VeltoPrintR206PdfFn)(int, long long, const char *, const char *, const char *, int, const char *);
 
 #ifdef __cplusplus
 }

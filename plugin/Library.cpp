@@ -10,17 +10,15 @@
 #include "db/Types.h"
 #include "errors/U_Erro.h"
 #include "lookup/Singletons.h"
+#include "reports/RelatorioEmbarquePdf.h"
 #include "reports/U_ProcessarContabilizacaoInconsistencia.h"
+#include "reports/U_RRelatorioEmbarqueRastreabilidade_v2.h"
 
 #include <velto_db_handle.h>
 
 #include <QApplication>
-#include <QDialog>
-#include <QLabel>
 #include <QLoggingCategory>
-#include <QPushButton>
 #include <QScopeGuard>
-#include <QVBoxLayout>
 
 #include <cmath>
 #include <stdexcept>
@@ -51,18 +49,12 @@ LibraryState &state()
     return s;
 }
 
-// Stands in for R206 until the report module provides its window.
-QWidget *createPlaceholderReport()
+// The R206 window, made as the form factory makes windows: its creation handler has run.
+QWidget *createReportWindow()
 {
-    auto *dialog = new QDialog;
-    dialog->setObjectName(QStringLiteral("F_RRelatorioEmbarqueRastreabilidade_v2"));
-    dialog->setWindowTitle(QStringLiteral("R206 - Relatório de Embarque Rastreabilidade"));
-    auto *layout = new QVBoxLayout(dialog);
-    layout->addWidget(new QLabel(QStringLiteral("O relatório R206 não está disponível nesta versão."), dialog));
-    auto *ok = new QPushButton(QStringLiteral("&OK"), dialog);
-    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-    layout->addWidget(ok);
-    return dialog;
+    auto *window = new reports::TF_RRelatorioEmbarqueRastreabilidade_v2;
+    window->ensureCreated();
+    return window;
 }
 
 // Frees one single instance: copy the reference, clear the global, free the object.
@@ -123,6 +115,8 @@ void startUp()
     DataModule_Library = new TDataModule_Library(&Application::instance());
     // 4. The short date format.
     s.shortDateFormat = QStringLiteral("dd/mm/yyyy");
+    if (!s.reportFactory)
+        s.reportFactory = createReportWindow;
     s.stage = Stage::StartedUp;
     qCDebug(lcLibrary) << "library started up";
 }
@@ -185,7 +179,7 @@ void Ex_F_RRelatorioEmbarqueRastreabilidade_v2(bool modal)
 {
     ensureStartedUp();
     LibraryState &s = state();
-    QWidget *window = s.reportFactory ? s.reportFactory() : createPlaceholderReport();
+    QWidget *window = s.reportFactory ? s.reportFactory() : createReportWindow();
     if (!window)
         throw std::runtime_error("the report window could not be created");
     Application &app = Application::instance();
@@ -236,6 +230,14 @@ void unloadUnits()
     if (gui)
         Application::destroyOwnGuiApplication();
     state() = LibraryState{};
+}
+
+void PrintR206Pdf(const reports::RelatorioEmbarquePdf &request)
+{
+    ensureStartedUp();
+    if (!DataModule_Library || !DataModule_Library->Database1()->handle())
+        throw std::runtime_error("VeltoPrintR206Pdf: call DBSync first (no host connection)");
+    reports::imprimirRelatorioEmbarquePdf(request);
 }
 
 void setReportFactory(ReportFactory factory)

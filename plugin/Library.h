@@ -9,6 +9,10 @@
 
 struct VeltoDbHandle;
 
+namespace velto::reports {
+struct RelatorioEmbarquePdf;
+}
+
 // The library's lifecycle: load-time work of the units, the start-up body, the three
 // entry points and the unload. The exported C functions in exports.cpp are thin wrappers
 // that keep failures from crossing the C boundary.
@@ -40,8 +44,12 @@ const QString &ShortDateFormat();
 // The latest report window opened by the export (not a single instance).
 extern QPointer<QWidget> F_RRelatorioEmbarqueRastreabilidade_v2;
 
-// Creates the R206 window, hidden. The report module installs its window here; until then a
-// placeholder says that the report is not available.
+// Batch printing of R206 to a PDF file, without a window. Needs DBSync first; throws with
+// the reason (a refused company, no data, a database failure).
+void PrintR206Pdf(const reports::RelatorioEmbarquePdf &request);
+
+// Creates the R206 window, hidden, its creation handler run. Start-up installs the report
+// module's window; tests may install another.
 using ReportFactory = std::function<QWidget *()>;
 void setReportFactory(ReportFactory factory);
 

@@ -6,10 +6,14 @@
 #include "frame/Application.h"
 #include "frame/LanguageDispatcher.h"
 #include "plugin/Library.h"
+#include "db/DbError.h"
+#include "reports/RelatorioEmbarquePdf.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QThread>
+
+#include <stdexcept>
 
 namespace {
 
@@ -90,6 +94,39 @@ const char *VeltoLastError(void)
         lastErrorUtf8().clear();
     }
     return lastErrorUtf8().constData();
+}
+
+int VeltoPrintR206Pdf(int company, long long romaneio, const char *rastreabilidade, const char *emitido,
+                      const char *certificado, int layout, const char *pdfPath)
+{
+    // A batch call reports its failure to the caller only: no handler, no dialog.
+    try {
+        auto &app = velto::frame::Application::instance();
+        try {
+            app.clearLastError();
+            if (layout != 0 && layout != 1)
+                throw std::invalid_argument("VeltoPrintR206Pdf: layout must be 0 (SIF) or 1 (Conferência)");
+            velto::reports::RelatorioEmbarquePdf request;
+            request.codigoEmpresa = company;
+            request.sequencialRomaneio = romaneio;
+            request.rastreabilidade = QString::fromUtf8(rastreabilidade ? rastreabilidade : "");
+            request.emitidoEm = QString::fromUtf8(emitido ? emitido : "");
+            request.certificado = QString::fromUtf8(certificado ? certificado : "");
+            request.modelo = layout == 0 ? velto::reports::ModeloImpressao::SIF
+                                         : velto::reports::ModeloImpressao::Conferencia;
+            request.pdfPath = QString::fromUtf8(pdfPath ? pdfPath : "");
+            velto::plugin::PrintR206Pdf(request);
+            return 1;
+        } catch (const velto::db::DbError &e) {
+            app.setLastErrorText(e.message());
+        } catch (const std::exception &e) {
+            app.setLastErrorText(QString::fromUtf8(e.what()));
+        } catch (...) {
+            app.setLastErrorText(QStringLiteral("Unknown error"));
+        }
+    } catch (...) {
+    }
+    return 0;
 }
 
 int VeltoActiveLanguage(void)

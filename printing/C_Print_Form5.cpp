@@ -1,6 +1,8 @@
 #include "C_Print_Form5.h"
 #include "PrinterDialog.h"
+#include "SpreadsheetWriter.h"
 #include "U_Preview.h"
+#include "U_RelatorioExportar.h"
 
 #include <QPrintDialog>
 #include <QPrinter>
@@ -204,10 +206,10 @@ void TF_Print_Form5::Preview(report::Report *report)
     preview->Execute(report);
 }
 
-void TF_Print_Form5::exportar_relatorio(db::Query *Q_Registro, QObject *ppRelatorio, int NumeroTotalColunas)
+void TF_Print_Form5::exportar_relatorio(db::Query *Q_Registro, report::Report *ppRelatorio, int NumeroTotalColunas)
 {
     if (!exportDialogRunner()) {
-        qCWarning(lcPrintForm) << "no export dialog is available";
+        runExportDialog(Q_Registro, ppRelatorio, NumeroTotalColunas);
         return;
     }
     exportDialogRunner()(*this, Q_Registro, ppRelatorio, NumeroTotalColunas);

@@ -5,7 +5,7 @@
 //   bench_dialect [--runs N]
 #include "db/dialect/OracleDialect.h"
 #include "db/dialect/SqliteFunctions.h"
-#include "support/R206DataQuery.h"
+#include "reports/RelatorioEmbarqueStatements.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -21,7 +21,7 @@ using namespace velto::db;
 
 namespace {
 
-const char *const kR206 = kR206DataQuery;
+const char *const kR206 = velto::reports::statements::kRelatorioEmbarque;
 
 } // namespace
 

@@ -9,7 +9,7 @@
 #include "db/Database.h"
 #include "db/Query.h"
 #include "hostdb/HostDb.h"
-#include "support/R206DataQuery.h"
+#include "reports/RelatorioEmbarqueStatements.h"
 
 #include <velto_db_handle.h>
 
@@ -132,7 +132,7 @@ Walk walkLayer(double empresa, double romaneio)
 {
     Walk w;
     db::Query q;
-    q.setSqlText(QString::fromUtf8(kR206DataQuery));
+    q.setSqlText(QString::fromUtf8(velto::reports::statements::kRelatorioEmbarque));
     q.paramByName("CODIGO_EMPRESA").setAsFloat(empresa);
     q.paramByName("SEQUENCIAL_ROMANEIO").setAsFloat(romaneio);
     q.open();

@@ -6,6 +6,7 @@
 //   bench_report [rows] [products] [bigRows] [keepDir]     defaults: 10000 500 100000
 //   (keepDir: the PDFs are written there and kept, to look at)
 
+#include "Ratio.h"
 #include "db/Database.h"
 #include "db/Query.h"
 #include "printing/report/Report.h"
@@ -360,6 +361,7 @@ int main(int argc, char **argv)
     std::printf("  engine, layout + PDF: %8.1f ms  (%d pages; layout alone %.1f ms)\n", engineMs, pages, layoutMs);
     std::printf("  plain QPainter loop:  %8.1f ms\n", loopMs);
     std::printf("  engine / plain loop:  %8.2fx   (target <= 1.5x)\n", engineMs / loopMs);
+    bench::ratioRow("report layout + PDF, R206 shape", "plain QPainter loop (limit)", engineMs / loopMs, "<=", 1.5);
 
     const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
     if (chromium.isEmpty()) {
@@ -375,15 +377,29 @@ int main(int argc, char **argv)
         t.start();
         process.start(chromium, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
                                  QStringLiteral("--disable-gpu"),
+                                 // A profile of its own: another Chromium on the machine holds the default one.
+                                 QStringLiteral("--user-data-dir=") + dir.filePath(QStringLiteral("chromium-profile")),
                                  QStringLiteral("--print-to-pdf=") + dir.filePath(QStringLiteral("chromium.pdf")),
                                  QStringLiteral("file://") + page});
-        process.waitForFinished(600000);
+        // Chromium has been seen to stop working (idle, no PDF) on the full-size table: after
+        // 15 minutes it is killed and the time counts as a lower bound.
+        constexpr int kChromiumLimitMs = 15 * 60 * 1000;
+        const bool finished = process.waitForFinished(kChromiumLimitMs);
         const double chromiumMs = t.nsecsElapsed() / 1e6;
-        if (process.exitCode() != 0 || !QFile::exists(dir.filePath(QStringLiteral("chromium.pdf")))) {
+        if (!finished) {
+            process.kill();
+            process.waitForFinished(10000);
+            std::printf("  headless chromium:    no PDF after %.0f s, killed\n", chromiumMs / 1000);
+            std::printf("  chromium / engine:  > %8.1fx   (target >= 20x)\n", chromiumMs / engineMs);
+            bench::ratioRow("report layout + PDF, R206 shape", "headless Chromium (killed, lower bound)",
+                            chromiumMs / engineMs, ">=", 20);
+        } else if (process.exitCode() != 0 || !QFile::exists(dir.filePath(QStringLiteral("chromium.pdf")))) {
             std::printf("  chromium: failed (%s)\n", process.readAllStandardError().left(200).constData());
         } else {
             std::printf("  headless chromium:    %8.1f ms\n", chromiumMs);
             std::printf("  chromium / engine:    %8.1fx   (target >= 20x)\n", chromiumMs / engineMs);
+            bench::ratioRow("report layout + PDF, R206 shape", "headless Chromium, HTML table", chromiumMs / engineMs,
+                            ">=", 20);
         }
     }
 
@@ -404,6 +420,7 @@ int main(int argc, char **argv)
         std::printf("layout of %d rows: %d pages in %.1f ms, memory %.1f MB (resident %.1f MB, peak %.1f MB; target < 200 MB)\n",
                     bigRows, report.pageCount(), t.nsecsElapsed() / 1e6, (after - before) / 1024.0, after / 1024.0,
                     peakRssKb() / 1024.0);
+        bench::ratioRow("report layout memory (MB / 200 MB)", "200 MB", (after - before) / 1024.0 / 200.0, "<=", 1.0);
     }
     return 0;
 }

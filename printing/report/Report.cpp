@@ -10,8 +10,6 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QFontDatabase>
-#include <QLoggingCategory>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
@@ -23,8 +21,6 @@
 #include <algorithm>
 #include <climits>
 #include <stdexcept>
-
-Q_LOGGING_CATEGORY(lcReport, "velto.report", QtWarningMsg)
 
 namespace velto::report {
 
@@ -284,11 +280,6 @@ int Report::Private::cachedTextStyle(const Element *element, const Font &font)
 
 // --- text -----------------------------------------------------------------------------
 
-qreal Report::Private::textWidthMm(const Style &style, const QString &text) const
-{
-    return pxToMm(style.advance(text));
-}
-
 void Report::Private::breakLines(const Style &style, const QString &text, qreal widthMm, bool wrap,
                                  std::vector<TextLine> &out) const
 {
@@ -455,9 +446,18 @@ void Report::Private::measureLabel(const Label &label, const QString &text, bool
         prim.x = float(x);
         prim.y = float(label.rect.top() + qreal(i) * style.lineMm);
         prim.w = float(line.widthMm);
+        if (extraFlags & Prim::PageCount) {
+            // Aligned when painted, in the element's own width.
+            prim.x = float(label.rect.left());
+            prim.w = float(width);
+            if (label.align == Align::Center)
+                prim.flags |= Prim::AlignCenter;
+            else if (label.align == Align::Right)
+                prim.flags |= Prim::AlignRight;
+        }
         prim.h = float(style.lineMm);
-        prim.text = line.text;
-        out.prims.push_back(std::move(prim));
+        out.setText(prim, line.text);
+        out.prims.push_back(prim);
     }
     if (grows)
         out.height = std::max(out.height, label.rect.top() + qreal(count) * style.lineMm);
@@ -465,7 +465,7 @@ void Report::Private::measureLabel(const Label &label, const QString &text, bool
 
 void Report::Private::measureBand(Band &band, BandOut &out, bool footerRow)
 {
-    out.prims.clear();
+    out.clear();
     out.height = band.height;
     for (const auto &owned : band.elements()) {
         const Element *element = owned.get();
@@ -531,7 +531,7 @@ qreal Report::Private::pageHeightMm() const
 
 void Report::Private::emitPrims(const BandOut &out, qreal from, qreal to, bool first, qreal atY)
 {
-    auto &prims = pages.back().prims;
+    Page &page = pages.back();
     const float left = float(q->page.marginLeft);
     for (const Prim &prim : out.prims) {
         const qreal top = prim.y;
@@ -541,7 +541,9 @@ void Report::Private::emitPrims(const BandOut &out, qreal from, qreal to, bool f
         Prim placed = prim;
         placed.x += left;
         placed.y = float(atY + (top - from));
-        prims.push_back(std::move(placed));
+        if (prim.kind == Prim::Text)
+            page.setText(placed, out.textOf(prim));
+        page.prims.push_back(placed);
     }
 }
 
@@ -628,6 +630,9 @@ void Report::Private::finishPage()
                       pageHeightMm() - q->page.marginBottom - q->pageFooter.height);
         }
     }
+    // Growth slack of a finished page is given back: large reports keep hundreds of pages.
+    pages.back().prims.shrink_to_fit();
+    pages.back().text.squeeze();
     progress->tick(int(pages.size()));
     emit q->layoutProgress(int(pages.size()));
 }
@@ -739,6 +744,16 @@ void Report::Private::run()
             if (!firstRow && level >= 0)
                 closeGroups(level);
             if (level >= 0) {
+                // Headings never stay alone at the bottom of a page: they and the first row
+                // go together to the next page when they do not fit here.
+                qreal needed = q->detail.visible ? q->detail.height : 0;
+                for (int g = level; g < groupCount; ++g)
+                    if (groups[size_t(g)]->header.visible)
+                        needed += groups[size_t(g)]->header.height;
+                if (!pageFresh && y + needed > bodyBottom() + kEps) {
+                    openGroups = level;
+                    newPage();
+                }
                 for (int g = level; g < groupCount; ++g) {
                     breaks[size_t(g)] = breakValue(g);
                     for (DBCalc *calc : calcs)
@@ -795,7 +810,8 @@ void Report::Private::paint(int index, QPainter &painter, qreal ppm) const
     std::vector<bool> made(styles.size(), false);
     int current = -1;
     const QString pageCount = QString::number(pages.size());
-    for (const Prim &prim : pages[size_t(index)].prims) {
+    const Page &page = pages[size_t(index)];
+    for (const Prim &prim : page.prims) {
         const Style &style = styles[prim.style];
         const QRectF rect(prim.x * ppm, prim.y * ppm, prim.w * ppm, prim.h * ppm);
         switch (prim.kind) {
@@ -812,8 +828,19 @@ void Report::Private::paint(int index, QPainter &painter, qreal ppm) const
                 painter.setPen(style.color);
                 current = prim.style;
             }
-            const QString &text = (prim.flags & Prim::PageCount) ? pageCount : prim.text;
-            painter.drawText(QPointF(rect.left(), (prim.y + style.ascentMm) * ppm), text);
+            qreal x = rect.left();
+            if (prim.flags & Prim::PageCount) {
+                const qreal width = pxToMm(style.advance(pageCount)) * ppm;
+                if (prim.flags & Prim::AlignCenter)
+                    x += (rect.width() - width) / 2;
+                else if (prim.flags & Prim::AlignRight)
+                    x += rect.width() - width;
+            }
+            // Drawn at once: the text can stay in the page's buffer.
+            const QStringView view = page.textOf(prim);
+            const QString text = (prim.flags & Prim::PageCount) ? pageCount
+                                                                : QString::fromRawData(view.data(), view.size());
+            painter.drawText(QPointF(x, (prim.y + style.ascentMm) * ppm), text);
             break;
         }
         case Prim::Rect:
@@ -861,6 +888,39 @@ void Report::Private::paintRange(QPagedPaintDevice &device, QPainter &painter, c
     }
 }
 
+namespace {
+QString xmlEscaped(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
+
+// The document's XMP metadata as Qt's writer makes it, with the author added. The dates are
+// taken now, as the writer takes those of the document information when painting begins.
+QByteArray xmpMetadata(const QString &title, const QString &author, const QString &creator, bool pdfA)
+{
+    const QString now = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + u'Z';
+    QString xmp = QStringLiteral(
+                      "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
+                      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+                      "  <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+                      "    <rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\" rdf:about=\"\">\n"
+                      "      <dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">%1</rdf:li></rdf:Alt></dc:title>\n"
+                      "      <dc:creator><rdf:Seq><rdf:li>%2</rdf:li></rdf:Seq></dc:creator>\n"
+                      "    </rdf:Description>\n"
+                      "    <rdf:Description xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" rdf:about=\"\" "
+                      "xmp:CreatorTool=\"%3\" xmp:CreateDate=\"%4\" xmp:ModifyDate=\"%4\"/>\n"
+                      "    <rdf:Description xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\" rdf:about=\"\" "
+                      "pdf:Producer=\"Qt %5\"/>\n")
+                      .arg(xmlEscaped(title), xmlEscaped(author), xmlEscaped(creator), now,
+                           QString::fromLatin1(qVersion()));
+    if (pdfA)
+        xmp += QStringLiteral("    <rdf:Description xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\" rdf:about=\"\" "
+                              "pdfaid:part=\"1\" pdfaid:conformance=\"B\"/>\n");
+    xmp += QStringLiteral("  </rdf:RDF>\n</x:xmpmeta>\n<?xpacket end='w'?>");
+    return xmp.toUtf8();
+}
+} // namespace
+
 void Report::Private::writePdf()
 {
     if (q->TextFileName.isEmpty())
@@ -879,6 +939,9 @@ void Report::Private::writePdf()
         writer.setTitle(q->title.isEmpty() ? q->page.documentName : q->title);
         writer.setCreator(QStringLiteral("VELTO"));
         writer.setPdfVersion(q->pdfA ? QPagedPaintDevice::PdfVersion_A1b : QPagedPaintDevice::PdfVersion_1_4);
+        if (!q->author.isEmpty())
+            writer.setDocumentXmpMetadata(xmpMetadata(q->title.isEmpty() ? q->page.documentName : q->title, q->author,
+                                                      QStringLiteral("VELTO"), q->pdfA));
         QPainter painter;
         if (!painter.begin(&writer))
             throw std::runtime_error(QStringLiteral("Cannot write %1").arg(q->TextFileName).toStdString());
@@ -1045,9 +1108,10 @@ QStringList Report::pageTexts(int index) const
     QStringList texts;
     if (index < 0 || index >= int(d->pages.size()))
         return texts;
-    for (const Prim &prim : d->pages[size_t(index)].prims)
+    const Page &page = d->pages[size_t(index)];
+    for (const Prim &prim : page.prims)
         if (prim.kind == Prim::Text)
-            texts << ((prim.flags & Prim::PageCount) ? QString::number(d->pages.size()) : prim.text);
+            texts << ((prim.flags & Prim::PageCount) ? QString::number(d->pages.size()) : page.textOf(prim).toString());
     return texts;
 }
 

@@ -210,6 +210,9 @@ public:
     QString title;
     // Writes PDF/A-1b instead of plain PDF 1.4 (archiving).
     bool pdfA = false;
+    // PDF document information: the author (dc:creator of the XMP metadata; Qt's writer has no
+    // document-information entry for it). The creation date is always written.
+    QString author;
 
     // --- feedback for long runs -----------------------------------------------------------
     // Layout or printing that still runs after this many milliseconds shows a progress

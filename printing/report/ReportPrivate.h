@@ -33,18 +33,42 @@ namespace internal {
 struct Prim
 {
     enum Kind : quint8 { Text, Rect, LineH, LineV };
-    enum Flag : quint8 { Flow = 1, PageCount = 2 };
+    enum Flag : quint8 { Flow = 1, PageCount = 2, AlignCenter = 4, AlignRight = 8 };
     Kind kind = Text;
-    quint8 flags = 0;      // Flow: a line of a growing memo, a band may be split before it
+    quint8 flags = 0;      // Flow: a line of a growing memo, a band may be split before it;
+                           // PageCount: the page count, known when painting, aligned in w
     quint16 style = 0;
     float x = 0, y = 0, w = 0, h = 0;
-    QString text;
+    // The text: a slice of its page's (or band's) text buffer. One buffer per page instead of
+    // a string per primitive keeps a 100,000-row report small.
+    quint32 textOffset = 0;
+    quint16 textLength = 0;
 };
 
-struct Page
+// Primitives with the buffer their texts are stored in.
+struct PrimList
 {
     std::vector<Prim> prims;
+    QString text;
+
+    void clear()
+    {
+        prims.clear();
+        text.clear();
+    }
+    QStringView textOf(const Prim &prim) const
+    {
+        return QStringView(text).mid(prim.textOffset, prim.textLength);
+    }
+    void setText(Prim &prim, QStringView value)
+    {
+        prim.textOffset = quint32(text.size());
+        prim.textLength = quint16(std::min<qsizetype>(value.size(), 0xffff));
+        text.append(value.left(prim.textLength));
+    }
 };
+
+using Page = PrimList;
 
 // A text style (font measured at the engine's resolution) or a drawing style.
 struct Style
@@ -70,9 +94,8 @@ struct TextLine
 };
 
 // A band laid out for the current row: primitives relative to its top-left corner.
-struct BandOut
+struct BandOut : PrimList
 {
-    std::vector<Prim> prims;
     qreal height = 0;
 };
 
@@ -147,7 +170,6 @@ public:
     int textStyle(const Font &font);
     int cachedTextStyle(const Element *element, const Font &font);
     int drawStyle(const QColor &outline, const QColor &fill, qreal penPt);
-    qreal textWidthMm(const internal::Style &style, const QString &text) const;
     void breakLines(const internal::Style &style, const QString &text, qreal widthMm, bool wrap,
                     std::vector<internal::TextLine> &out) const;
 

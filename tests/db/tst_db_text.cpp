@@ -73,6 +73,23 @@ private slots:
         QCOMPARE(velto::db::formatFloat(picture, value, QLocale(QLocale::English, QLocale::UnitedStates)), enUS);
     }
 
+    void datePicture_data()
+    {
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("short date") << "dd/mm/yyyy" << "09/12/2026";
+        QTest::newRow("upper case") << "DD/MM/YYYY" << "09/12/2026";
+        QTest::newRow("mixed case with time") << "Dd/Mm/yyyy HH:NN" << "09/12/2026 14:05";
+        QTest::newRow("minutes") << "hh:nn:ss" << "14:05:07";
+    }
+    void datePicture()
+    {
+        QFETCH(QString, picture);
+        QFETCH(QString, shown);
+        const QDateTime at(QDate(2026, 12, 9), QTime(14, 5, 7));
+        QCOMPARE(at.toString(qtDatePicture(picture)), shown);
+    }
+
     void days_data()
     {
         QTest::addColumn<double>("days");

@@ -6,7 +6,7 @@
 #include "db/dialect/SqliteFunctions.h"
 #include "support/TestBackends.h"
 
-#include "support/R206DataQuery.h"
+#include "reports/RelatorioEmbarqueStatements.h"
 
 #include <QTest>
 #include <QThread>
@@ -410,7 +410,7 @@ private slots:
     void deepButTranslated_data()
     {
         QTest::addColumn<QString>("sql");
-        QTest::newRow("report query") << QString::fromUtf8(kR206DataQuery);
+        QTest::newRow("report query") << QString::fromUtf8(velto::reports::statements::kRelatorioEmbarque);
         QTest::newRow("195 nested parentheses")
             << "select " + repeated("(", 195) + "1" + repeated(")", 195) + " x from dual";
         QTest::newRow("195 additions") << "select 1" + repeated("+1", 195) + " x from dual";
@@ -764,7 +764,7 @@ private slots:
         attach(dialect);
         createReportFixture(*host);
         Query q;
-        q.setSql(QString::fromUtf8(kR206DataQuery).split(u'\n').join(QStringLiteral("\r\n")).split(u'\n'));
+        q.setSql(QString::fromUtf8(velto::reports::statements::kRelatorioEmbarque).split(u'\n').join(QStringLiteral("\r\n")).split(u'\n'));
         q.paramByName("CODIGO_EMPRESA").setAsFloat(1);
         q.paramByName("SEQUENCIAL_ROMANEIO").setAsFloat(500);
         q.open();

@@ -1,14 +1,23 @@
 // The session hand-over and the database routines, on both backends.
 #include "db/Database.h"
 #include "db/DbError.h"
+#include "db/Query.h"
 #include "frame/Application.h"
 #include "frame/DatabaseRoutines.h"
 #include "frame/LanguageDispatcher.h"
 #include "plugin/Library.h"
 #include "frame/U_Datamodule_Library.h"
 #include "support/TestBackends.h"
+#include "errors/U_Erro.h"
 
+#include <QClipboard>
+#include <QDialog>
+#include <QDirIterator>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <sqlite3.h>
@@ -86,6 +95,8 @@ private slots:
     void dbsync_sessionTableMissing();
     void dbsync_badHandle_data();
     void dbsync_badHandle();
+    void dbsync_keepsSecretsOut_data() { velto::test::addBackendRows(); }
+    void dbsync_keepsSecretsOut();
 
     void nomeEmpresa_data();
     void nomeEmpresa();
@@ -197,6 +208,110 @@ void TestFrameSession::dbsync()
     QCOMPARE(connectHandlerRuns, 0);   // adopting the host's handle runs no role, NLS or company statement
     QVERIFY(velto::frame::Application::instance().hasExceptionHandler());
     QVERIFY(host->alive());
+}
+
+namespace {
+QStringList g_log;
+QtMessageHandler g_previousHandler = nullptr;
+void captureLog(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    g_log << QString::fromLatin1(context.category ? context.category : "") + u' ' + message;
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+// Files of the temporary folder written since `since`, whose text holds `needle`.
+// The database server's own files (the host wrote the secrets into its table) are not ours.
+QStringList tempFilesHolding(const QByteArray &needle, const QDateTime &since, const QString &serverDir)
+{
+    QStringList found;
+    QDirIterator it(QDir::tempPath(), QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        if ((!serverDir.isEmpty() && path.startsWith(serverDir)) || info.lastModified() < since || info.size() > 64 * 1024 * 1024)
+            continue;
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly) && f.readAll().contains(needle))
+            found << path;
+    }
+    return found;
+}
+} // namespace
+
+// The secrets a host hands over (password, role password, sslpassword) reach no log line,
+// error text, last error, clipboard text of the error dialog, temporary file, session row
+// or server log.
+void TestFrameSession::dbsync_keepsSecretsOut()
+{
+    VELTO_FETCH_DIALECT(dialect);
+    const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
+    const QStringList secrets = {QStringLiteral("Pw-7f3a9c-Segredo"), QStringLiteral("Role-91be04-Segredo"),
+                                 QStringLiteral("Ssl-5d2e77-Segredo")};
+    auto host = HostConnection::open(dialect);
+    const Detach detach;
+    createSessionTable(*host);
+    writeRows(*host, {{"*BDE*LANGUAGE", "1", 1},
+                      {"*BDE*SERVER NAME", "host=/nowhere dbname=velto sslpassword=" + secrets[2], 2},
+                      {"*BDE*USER NAME", "velto", 3},
+                      {"*BDE*PASSWORD", secrets[0], 4},
+                      {"*BDE*ROLE PASSWORD", secrets[1], 5}});
+
+    g_log.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("velto.*=true"));
+    g_previousHandler = qInstallMessageHandler(captureLog);
+    auto &app = frame::Application::instance();
+    QString clipboard;
+    app.setModalScript([&](QDialog *dialog) {
+        if (dialog == velto::errors::F_Erro) {
+            velto::errors::F_Erro->Copiarinformaestcnicas1Click();
+            clipboard = QGuiApplication::clipboard()->text();
+        }
+        return int(QDialog::Rejected);
+    });
+    const auto restore = qScopeGuard([&] {
+        app.setModalScript({});
+        qInstallMessageHandler(g_previousHandler);
+        QLoggingCategory::setFilterRules(QString());
+    });
+
+    plugin::DBSync(host->handle());
+    // Failures after the hand-over: a statement error through the error dialog, and a
+    // connection of the library's own to the server it was given.
+    QString errorText;
+    app.guard(nullptr, [] {
+        velto::db::Query q(QStringLiteral("Data_Base"));
+        q.setSql({QStringLiteral("select * from tabela_inexistente")});
+        q.open();
+    });
+    errorText += app.lastErrorText();
+    database1().releaseHandle();
+    try {
+        database1().open();
+    } catch (const std::exception &e) {
+        errorText += u'\n' + QString::fromUtf8(e.what());
+    }
+    database1().close();
+
+    QVERIFY(!clipboard.isEmpty());
+    QVERIFY(!errorText.isEmpty());
+    const QStringList rows = host->column("select coalesce(c_value, '') from velto.velto_session");
+    QString serverLog;
+    const auto dir = QRegularExpression(QStringLiteral("host=(\\S+)")).match(qEnvironmentVariable("VELTO_PG_CONNINFO"));
+    const QString serverDir = dir.hasMatch() ? QDir(dir.captured(1)).canonicalPath() : QString();
+    if (dialect == Dialect::PostgreSQL && !serverDir.isEmpty()) {
+        QFile log(serverDir + QStringLiteral("/server.log"));
+        if (log.open(QIODevice::ReadOnly))
+            serverLog = QString::fromUtf8(log.readAll());
+    }
+    for (const QString &secret : secrets) {
+        QVERIFY2(!g_log.join(u'\n').contains(secret), qPrintable(secret));
+        QVERIFY2(!errorText.contains(secret), qPrintable(errorText));
+        QVERIFY(!clipboard.contains(secret));
+        QVERIFY(!rows.join(u'\n').contains(secret));
+        QVERIFY(!serverLog.contains(secret));
+        QCOMPARE(tempFilesHolding(secret.toUtf8(), started, serverDir), QStringList());
+    }
 }
 
 void TestFrameSession::dbsync_secondTimeWithoutRows()

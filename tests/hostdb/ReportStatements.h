@@ -1,10 +1,10 @@
-// The statements of the report R206 and of the accounting listing, with the lookups they
-// open, as those windows store them. The windows are not in the library yet: when they are,
-// these texts move to their modules and the test takes them from there.
+// The statements of the report R206 (from its module) and of the accounting listing, with
+// the lookups they open, as those windows store them. The accounting window is not in the
+// library yet: when it is, its texts move to its module and the test takes them from there.
 
 #pragma once
 
-#include "support/R206DataQuery.h"
+#include "reports/RelatorioEmbarqueStatements.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,25 +14,20 @@ namespace velto::test::statements {
 // R206's data query, line by line as stored.
 inline QStringList relatorioEmbarque()
 {
-    return QString::fromUtf8(kR206DataQuery).split(QLatin1Char('\n'));
+    return QString::fromUtf8(velto::reports::statements::kRelatorioEmbarque).split(QLatin1Char('\n'));
 }
 
-// The load-list lookup of R206.
+// The load-list lookup of R206, as the window builds it for 15/12/2026 and company 1.
 inline QString loadListLookup()
 {
-    return QStringLiteral(
-        "select /*PRG# 351*/ r.sequencial_romaneio \"Romaneio\", TRUNC(r.data) \"Data\", re.nome \"Região de Venda\" "
-        "from velto_ven.romaneio r, velto_fin.regiao_venda re where r.sequencial_regiao_venda = re.sequencial_regiao_venda   "
-        "and r.data_saida = '15/12/2026'  and r.codigo_empresa = 1");
+    return QString::fromUtf8(velto::reports::statements::kRomaneioLookup) + QStringLiteral("'15/12/2026'")
+        + QString::fromUtf8(velto::reports::statements::kRomaneioLookupEmpresa) + QStringLiteral("1");
 }
 
-// The company lookup of R206.
+// The company list of R206.
 inline QStringList companyList()
 {
-    return {QStringLiteral("select /*PRG# 351*/ codigo_empresa,"),
-            QStringLiteral("       '('||to_char(codigo_empresa,'09')||') '||razao_social razao_social"),
-            QStringLiteral("from velto_fis.empresa"), QStringLiteral("where VELTO.PERMISSAO_EMPRESA(EMPRESA.CODIGO_EMPRESA)=1"),
-            QStringLiteral("order by empresa.razao_social")};
+    return QString::fromUtf8(velto::reports::statements::kEmpresa).split(QLatin1Char('\n'));
 }
 
 // The accounting listing: fill, list, clear.

@@ -7,6 +7,7 @@
 #include "host/SessionParameters.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QDir>
 #include <QMap>
 #include <QTemporaryDir>
@@ -55,6 +56,9 @@ private slots:
         QTest::newRow("host") << QStringList{QStringLiteral("--db"), QStringLiteral("%DB%"), QStringLiteral("--headless")};
         QTest::newRow("sql") << QStringList{QStringLiteral("sql"), QStringLiteral("--db"), QStringLiteral("%DB%"),
                                             QStringLiteral("select count(*) from contato")};
+        QTest::newRow("r206") << QStringList{QStringLiteral("r206"), QStringLiteral("--db"), QStringLiteral("%DB%"),
+                                             QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--romaneio"),
+                                             QStringLiteral("1001"), QStringLiteral("--pdf"), QStringLiteral("r206.pdf")};
     }
     void foreignDatabaseRefused()
     {
@@ -79,6 +83,55 @@ private slots:
         QVERIFY2(r.err.contains(QStringLiteral("is not a VELTO host database")), qPrintable(r.err));
         QCOMPARE(r.status, 1);
         QCOMPARE(snapshot(), before);
+    }
+
+    // velto-host r206: exit 0 only when the PDF was written; a file of an earlier run never
+    // passes for a failed one.
+    void r206Command_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        const QStringList list{QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--romaneio"),
+                               QStringLiteral("1001")};
+        QTest::newRow("certificate") << list + QStringList{"--rastreabilidade", "RR-1", "--emitido", "16/12/2026"} << 0
+                                     << "R206 written to";
+        QTest::newRow("origin check") << list + QStringList{"--layout", "conferencia"} << 0 << "R206 written to";
+        QTest::newRow("refused company")
+            << QStringList{"--company", "3", "--romaneio", "1006"} << 1
+            << "R206 was not printed: R206: a empresa 3 não está entre as empresas permitidas ao usuário";
+        QTest::newRow("no rows") << QStringList{"--company", "1", "--romaneio", "1007"} << 1
+                                 << "R206 was not printed: Não há dados para a Impressão do Relatório!";
+        QTest::newRow("bad date") << list + QStringList{"--emitido", "32/12/2026"} << 1 << "is not a date DD/MM/YYYY";
+        QTest::newRow("no load list") << QStringList{"--company", "1"} << 2 << "--romaneio is required";
+        QTest::newRow("load list not a number") << QStringList{"--company", "1", "--romaneio", "abc"} << 2
+                                                << "--romaneio needs a whole number";
+        QTest::newRow("unknown layout") << list + QStringList{"--layout", "a4"} << 2 << "--layout is sif or conferencia";
+    }
+    void r206Command()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString db = dir.filePath(QStringLiteral("host.db"));
+        velto::test::copySeededSqlite(db);
+        const QString pdf = dir.filePath(QStringLiteral("r206.pdf"));
+        QFile stale(pdf);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("%PDF-1.4 of an earlier run");
+        stale.close();
+        const ProgramResult r = runHostProgram(QStringList{QStringLiteral("r206"), QStringLiteral("--db"), db} + args
+                                               + QStringList{QStringLiteral("--pdf"), pdf});
+        QCOMPARE(r.status, status);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        if (status == 2)
+            return;   // nothing ran
+        QFile written(pdf);
+        const bool exists = written.open(QIODevice::ReadOnly);
+        QCOMPARE(exists, status == 0);
+        if (exists)
+            QVERIFY(written.size() > 1000);
     }
 
     // The hand-over rows go to the plug-in or nowhere: a failed hand-over deletes them.

@@ -1,18 +1,24 @@
 // The plug-in as the host sees it: loaded with dlopen and driven through its C entry points.
 #include <velto_plugin.h>
 
+#include "hostdb/KitFixture.h"
 #include "support/TestBackends.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <dlfcn.h>
+#include <unistd.h>
+
+#include <QDir>
 
 using velto::db::Dialect;
 using velto::test::HostConnection;
@@ -26,6 +32,7 @@ struct Plugin {
     VeltoLibExitFn libExit = nullptr;
     VeltoLastErrorFn lastError = nullptr;
     VeltoActiveLanguageFn language = nullptr;
+    VeltoPrintR206PdfFn printPdf = nullptr;
 
     bool load()
     {
@@ -37,7 +44,8 @@ struct Plugin {
         libExit = reinterpret_cast<VeltoLibExitFn>(dlsym(lib, "LibExit"));
         lastError = reinterpret_cast<VeltoLastErrorFn>(dlsym(lib, "VeltoLastError"));
         language = reinterpret_cast<VeltoActiveLanguageFn>(dlsym(lib, "VeltoActiveLanguage"));
-        return dbSync && report && libExit && lastError && language;
+        printPdf = reinterpret_cast<VeltoPrintR206PdfFn>(dlsym(lib, "VeltoPrintR206Pdf"));
+        return dbSync && report && libExit && lastError && language && printPdf;
     }
     int unload()
     {
@@ -71,6 +79,9 @@ private slots:
     void lifecycle();
     void badHandle_goesToTheErrorDialog();
     void reportExport_nonModalTwice();
+    void batchPdf_data();
+    void batchPdf();
+    void soak();
 
 private:
     // Nobody answers dialogs in a test: close every modal window that opens and keep its text.
@@ -209,8 +220,11 @@ void TestPlugin::badHandle_goesToTheErrorDialog()
 
 void TestPlugin::reportExport_nonModalTwice()
 {
+    auto kit = velto::test::Kit::create(Dialect::SQLite);
     Plugin p;
     QVERIFY2(p.load(), dlerror());
+    p.dbSync(nullptr, kit->handle(), nullptr);
+    QCOMPARE(p.error(), QString());
     const auto reportWindows = [] {
         int n = 0;
         for (QWidget *w : QApplication::topLevelWidgets())
@@ -221,9 +235,114 @@ void TestPlugin::reportExport_nonModalTwice()
     p.report(nullptr, 0);
     QCOMPARE(p.error(), QString());
     QCOMPARE(reportWindows(), 2);
+    // R206 itself: its caption and the company list it opened on the host's connection.
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->objectName() != QLatin1String("F_RRelatorioEmbarqueRastreabilidade_v2"))
+            continue;
+        QCOMPARE(w->windowTitle(), QStringLiteral("R206 - Relatório de Embarque Rastreabilidade"));
+        auto *companies = w->findChild<QComboBox *>(QStringLiteral("DBLookupComboBox1"));
+        QVERIFY(companies);
+        QCOMPARE(companies->currentText(), QStringLiteral("( 01) Frigorífico Vale do Sepotuba Ltda"));
+    }
     p.libExit();
     QCOMPARE(p.unload(), 0);
     QCOMPARE(reportWindows(), 0);   // unloading freed the windows the library owned
+}
+
+void TestPlugin::batchPdf_data()
+{
+    QTest::addColumn<bool>("attach");
+    QTest::addColumn<int>("company");
+    QTest::addColumn<qlonglong>("romaneio");
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<QString>("error");   // empty: printed
+    QTest::newRow("certificate") << true << 1 << 1001LL << 0 << "";
+    QTest::newRow("origin check") << true << 1 << 1002LL << 1 << "";
+    QTest::newRow("before DBSync") << false << 1 << 1001LL << 0 << "VeltoPrintR206Pdf: call DBSync first (no host connection)";
+    QTest::newRow("company refused by the permission function")
+        << true << 3 << 1006LL << 0 << "R206: a empresa 3 não está entre as empresas permitidas ao usuário";
+    QTest::newRow("no rows") << true << 1 << 1007LL << 0
+                             << "Não há dados para a Impressão do Relatório! (empresa 1, romaneio 1007)";
+    QTest::newRow("unknown layout") << true << 1 << 1001LL << 2
+                                    << "VeltoPrintR206Pdf: layout must be 0 (SIF) or 1 (Conferência)";
+}
+
+void TestPlugin::batchPdf()
+{
+    QFETCH(bool, attach);
+    QFETCH(int, company);
+    QFETCH(qlonglong, romaneio);
+    QFETCH(int, layout);
+    QFETCH(QString, error);
+    auto kit = velto::test::Kit::create(Dialect::SQLite);
+    QTemporaryDir dir;
+    const QByteArray pdf = QFile::encodeName(dir.filePath(QStringLiteral("r206.pdf")));
+    Plugin p;
+    QVERIFY2(p.load(), dlerror());
+    if (attach)
+        p.dbSync(nullptr, kit->handle(), nullptr);
+    const int written = p.printPdf(company, romaneio, "RR-1", "16/12/2026", nullptr, layout, pdf.constData());
+    QCOMPARE(p.error(), error);
+    QCOMPARE(written, error.isEmpty() ? 1 : 0);
+    QCOMPARE(QFile::exists(QString::fromLocal8Bit(pdf)), error.isEmpty());
+    QVERIFY(m_shown.isEmpty());   // a batch call shows nothing
+    p.libExit();
+    QCOMPARE(p.unload(), 0);
+}
+
+namespace {
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : -1;
+}
+
+int openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;   // freed memory waits in quarantine: resident size says nothing
+#else
+constexpr bool kSanitized = false;
+#endif
+} // namespace
+
+// Load, hand over, print R206 in batch, free and unload, many times in one process: no
+// descriptor and no memory may be left behind by a cycle. VELTO_SOAK_CYCLES sets the count
+// (bench/soak runs 1,000).
+void TestPlugin::soak()
+{
+    const int cycles = qEnvironmentVariableIntValue("VELTO_SOAK_CYCLES") > 10 ? qEnvironmentVariableIntValue("VELTO_SOAK_CYCLES") : 30;
+    auto kit = velto::test::Kit::create(Dialect::SQLite);
+    QTemporaryDir dir;
+    const QByteArray pdf = QFile::encodeName(dir.filePath(QStringLiteral("r206.pdf")));
+    qint64 rssAtTenth = 0;
+    int fdsAtTenth = 0;
+    for (int cycle = 1; cycle <= cycles; ++cycle) {
+        Plugin p;
+        QVERIFY2(p.load(), dlerror());
+        p.dbSync(nullptr, kit->handle(), nullptr);
+        QVERIFY2(p.printPdf(1, 1001, "RR-1", "16/12/2026", "CSI 1", 0, pdf.constData()) == 1, qPrintable(p.error()));
+        p.libExit();
+        QCOMPARE(p.unload(), 0);
+        QCoreApplication::processEvents();
+        if (cycle == 10) {
+            rssAtTenth = residentBytes();
+            fdsAtTenth = openDescriptors();
+        }
+    }
+    const qint64 rss = residentBytes();
+    qInfo("soak: %d cycles, resident %.1f MB after the 10th, %.1f MB after the last; descriptors %d and %d", cycles,
+          rssAtTenth / 1048576.0, rss / 1048576.0, fdsAtTenth, openDescriptors());
+    QCOMPARE(openDescriptors(), fdsAtTenth);
+    if (!kSanitized)
+        QVERIFY2(rss <= rssAtTenth * 105 / 100, qPrintable(QStringLiteral("%1 -> %2 bytes").arg(rssAtTenth).arg(rss)));
+    QVERIFY(m_shown.isEmpty());
 }
 
 QTEST_MAIN(TestPlugin)

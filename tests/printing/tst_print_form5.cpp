@@ -18,6 +18,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
+#include <QProgressDialog>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -235,6 +237,27 @@ private slots:
         QCOMPARE(form.calls.size(), 2);
     }
 
+    void cancelledPrintIsSilent()
+    {
+        TestReport form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTemporaryDir dir;
+        report::Report report;
+        report.detail.height = 5;
+        report.detail.add<report::Label>({0, 0, 50, 5})->text = QStringLiteral("linha");
+        report.DeviceType = QStringLiteral("PDFFile");
+        report.TextFileName = dir.filePath(QStringLiteral("r.pdf"));
+        report.progressDelayMs = 0;
+        report.progressUpdated = [](QProgressDialog *dialog) { dialog->cancel(); };
+        form.during = [&] { report.Print(); };
+        QTest::mouseClick(form.B_Imprime, Qt::LeftButton);
+        QCOMPARE(form.calls.size(), 1);
+        QCOMPARE(errors, QStringList{});
+        QVERIFY(!form.BotaoClicado());
+        QVERIFY(!QFile::exists(report.TextFileName));
+    }
+
     void oneHandlerBoundToBothButtons()
     {
         TestReport form(true);
@@ -335,12 +358,16 @@ private slots:
         QTRY_VERIFY(previewed.isNull());
         frame::Application::instance().setModalScript({});
 
-        QObject other;
         int columns = 0;
-        TF_Print_Form5::setExportDialogRunner(
-            [&](TF_Print_Form5 &, db::Query *, QObject *, int n) { columns = n; });
-        form.exportar_relatorio(nullptr, &other, 12);
+        report::Report exported;
+        report::Report *handed = nullptr;
+        TF_Print_Form5::setExportDialogRunner([&](TF_Print_Form5 &, db::Query *, report::Report *r, int n) {
+            handed = r;
+            columns = n;
+        });
+        form.exportar_relatorio(nullptr, &exported, 12);
         QCOMPARE(columns, 12);
+        QCOMPARE(handed, &exported);
         TF_Print_Form5::setExportDialogRunner({});
     }
 };

@@ -157,6 +157,31 @@ private slots:
         QCOMPARE(l.report.pageTexts(l.report.pageCount() - 1).last(), QString::number(l.report.pageCount()));
     }
 
+    void noHeadingAloneAtThePageBottom_data()
+    {
+        QTest::addColumn<int>("perGroup");
+        for (int n : {1, 2, 3, 4, 5, 7})
+            QTest::addRow("%d lines per load list", n) << n;
+    }
+    void noHeadingAloneAtThePageBottom()
+    {
+        QFETCH(int, perGroup);
+        fill(40, perGroup);
+        db::Query query;
+        query.setSql({"select * from linha order by romaneio, peso"});
+        query.open();
+        Layout l;
+        build(l, query);
+        l.report.layout();
+        QVERIFY(l.report.pageCount() > 1);
+        for (int p = 0; p < l.report.pageCount(); ++p) {
+            const QStringList texts = l.report.pageTexts(p);
+            // The last text is the page number; the one before must not be a heading.
+            QVERIFY2(!texts.at(texts.size() - 2).startsWith(QLatin1String("Romaneio")),
+                     qPrintable(QStringLiteral("page %1 ends with %2").arg(p + 1).arg(texts.at(texts.size() - 2))));
+        }
+    }
+
     void memoGrowsAcrossPages()
     {
         fill(1, 2);
@@ -240,6 +265,51 @@ private slots:
         QCOMPARE(texts.join(QLatin1Char('#')), expected.isEmpty() ? QStringLiteral("|") : expected + "#|");
     }
 
+    void systemVariables_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("expected");   // on page 2 of 3
+        const QDate today = QDate::currentDate();
+        QTest::newRow("page number") << int(SystemVariable::Kind::PageNumber) << "" << "2";
+        QTest::newRow("page count") << int(SystemVariable::Kind::PageCount) << "" << "3";
+        QTest::newRow("print date, short format") << int(SystemVariable::Kind::PrintDate) << ""
+                                                  << today.toString(QStringLiteral("dd/MM/yyyy"));
+        QTest::newRow("print date, picture") << int(SystemVariable::Kind::PrintDate) << "YYYY-MM-DD"
+                                             << today.toString(QStringLiteral("yyyy-MM-dd"));
+    }
+    void systemVariables()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, format);
+        QFETCH(QString, expected);
+        Report r;
+        r.detail.dynamicHeight = true;
+        r.detail.add<Memo>({0, 0, 100, 5})->text = QString(150, QLatin1Char('\n')) + QStringLiteral("fim");
+        r.pageFooter.height = 5;
+        auto *variable = r.pageFooter.add<SystemVariable>({150, 0, 30, 5});
+        variable->kind = SystemVariable::Kind(kind);
+        variable->displayFormat = format;
+        variable->align = Align::Right;
+        r.layout();
+        QCOMPARE(r.pageCount(), 3);
+        QCOMPARE(r.pageTexts(1).last(), expected);
+        // Right-aligned in its box (150 to 180 mm, 2 pixels a millimetre): the ink ends at
+        // the box's right edge.
+        QImage image(420, 594, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            r.paintPage(1, painter, 2.0);
+        }
+        int right = 0;
+        for (int y = 565; y < 590; ++y)
+            for (int x = 300; x < 420; ++x)
+                if (QColor(image.pixel(x, y)).lightness() < 160)
+                    right = std::max(right, x);
+        QVERIFY2(right > int((6.35 + 178) * 2) && right <= int((6.35 + 180) * 2) + 1, qPrintable(QString::number(right)));
+    }
+
     void labelsAutoSizeAndShapes()
     {
         Report r;
@@ -321,6 +391,32 @@ private slots:
         const QString meta = run(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), l.report.TextFileName});
         QCOMPARE(meta.contains(QStringLiteral("pdfaid:part")), pdfA);
         QVERIFY(QDir(dir.path()).entryList(QDir::Files).size() == 1);
+    }
+
+    void pageSizeAndOrientation_data()
+    {
+        QTest::addColumn<QPageLayout::Orientation>("orientation");
+        QTest::addColumn<QString>("pageSize");   // as pdfinfo prints it (Qt writes whole points)
+        QTest::newRow("portrait") << QPageLayout::Portrait << "595 x 842 pts";
+        QTest::newRow("landscape") << QPageLayout::Landscape << "842 x 595 pts";
+    }
+    void pageSizeAndOrientation()
+    {
+        QFETCH(QPageLayout::Orientation, orientation);
+        QFETCH(QString, pageSize);
+        Report r;
+        r.page.paperWidth = 210.079;
+        r.page.paperHeight = 297.127;
+        r.page.orientation = orientation;
+        r.detail.height = 5;
+        r.detail.add<Label>({0, 0, 50, 5})->text = QStringLiteral("x");
+        r.DeviceType = QStringLiteral("PDFFile");
+        r.TextFileName = dir.filePath(QStringLiteral("pagina.pdf"));
+        r.Print();
+        const QSizeF expected = orientation == QPageLayout::Portrait ? QSizeF(210.079, 297.127) : QSizeF(297.127, 210.079);
+        QCOMPARE(r.pageSizeMm(), expected);
+        const QString info = run(QStringLiteral("pdfinfo"), {r.TextFileName});
+        QVERIFY2(info.contains(pageSize), qPrintable(info));
     }
 
     void printerRangeAndCopies_data()

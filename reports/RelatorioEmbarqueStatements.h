@@ -1,8 +1,19 @@
 #pragma once
 
-// The traceability report's data query as the report stores it (lines end with CR LF once
-// split and joined by the test).
-inline const char *const kR206DataQuery = R"SQL(SELECT /*PGR#8562*/  V.EMPRESA,
+// The statements of the traceability report (R206), exactly as its window stores them
+// (Oracle SQL, line by line), named so that the host database's tests run this very text.
+namespace velto::reports::statements {
+
+// Q_Empresa: the companies the permission function grants, by name.
+inline constexpr const char *kEmpresa = R"SQL(select /*PRG# 351*/ codigo_empresa,
+       '('||to_char(codigo_empresa,'09')||') '||razao_social razao_social
+from velto_fis.empresa
+where VELTO.PERMISSAO_EMPRESA(EMPRESA.CODIGO_EMPRESA)=1
+order by empresa.razao_social)SQL";
+
+// Q_RelatorioEmbarque: the report's rows; :CODIGO_EMPRESA and :SEQUENCIAL_ROMANEIO are floats,
+// each used in both branches of the union.
+inline constexpr const char *kRelatorioEmbarque = R"SQL(SELECT /*PGR#8562*/  V.EMPRESA,
        V.SEQUENCIAL_ROMANEIO,
        V.NUMERACAO_DOCUMENTO,
        V.DESCRICAO_PRODUTO,
@@ -169,3 +180,13 @@ FROM (SELECT
   ORDER BY  V.SEQUENCIAL_ROMANEIO,
             V.CODIGO_PRODUTO,
             V.LOTE desc)SQL";
+
+// The load-list lookup's statement up to the departure date literal; the lookup appends the
+// quoted date, kRomaneioLookupEmpresa and the company code.
+inline constexpr const char *kRomaneioLookup =
+    "select /*PRG# 351*/ r.sequencial_romaneio \"Romaneio\", TRUNC(r.data) \"Data\", re.nome \"Região de Venda\" "
+    "from velto_ven.romaneio r, velto_fin.regiao_venda re where r.sequencial_regiao_venda = re.sequencial_regiao_venda   "
+    "and r.data_saida = ";
+inline constexpr const char *kRomaneioLookupEmpresa = "  and r.codigo_empresa = ";
+
+} // namespace velto::reports::statements
