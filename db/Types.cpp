@@ -7,6 +7,9 @@ namespace velto::db {
 namespace {
 const QDate kEpoch(1899, 12, 30);
 constexpr qint64 kMsPerDay = 86400000;
+// Beyond this a day count is no date at all, and its whole part would not fit a qint64
+// (converting it would be undefined): infinities, NaN and the like give an invalid date.
+constexpr double kMaxDays = 9e15;
 }
 
 QString fieldTypeName(FieldType type)
@@ -42,6 +45,8 @@ double toDays(const QDateTime &value)
 
 QDateTime fromDays(double days)
 {
+    if (!(std::fabs(days) < kMaxDays))
+        return {};
     double whole = std::trunc(days);
     double fraction = std::fabs(days - whole);
     qint64 ms = qint64(std::llround(fraction * double(kMsPerDay)));
@@ -55,6 +60,8 @@ QDateTime fromDays(double days)
 QDate dateFromDays(double days)
 {
     // The same day fromDays gives: the whole part counts days, the time rounds to the ms.
+    if (!(std::fabs(days) < kMaxDays))
+        return {};
     double whole = std::trunc(days);
     if (std::llround(std::fabs(days - whole) * double(kMsPerDay)) >= kMsPerDay)
         whole += days < 0 ? -1 : 1;

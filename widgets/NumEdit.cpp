@@ -55,10 +55,13 @@ QChar keyChar(const QKeyEvent *event)
             return QChar(ushort(key - Qt::Key_A + 1));
         return {};
     }
+    // Whatever else the line edit would insert goes through the filter too: format characters
+    // (a Persian keyboard's zero-width non-joiner) and keys typing several characters at once,
+    // which stand for one the filter refuses.
     const QString text = event->text();
-    if (text.size() == 1 && text.at(0).isPrint())
-        return text.at(0);
-    return {};
+    if (text.isEmpty() || text.at(0).category() == QChar::Other_Control)
+        return {};
+    return text.size() == 1 ? text.at(0) : QChar(QChar::ReplacementCharacter);
 }
 } // namespace
 
@@ -96,8 +99,11 @@ long double TNumEdit::parseValue(const QString &text, QChar decimalSeparator)
     }
     long double value = 0;
     const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (result.ec == std::errc::result_out_of_range)
-        value = std::numeric_limits<long double>::max();
+    if (result.ec == std::errc::result_out_of_range) {
+        // Too large, or a fraction too small for a long double: that one reads as zero.
+        const size_t first = digits.find_first_not_of('0');
+        value = first != std::string::npos && digits[first] == '.' ? 0 : std::numeric_limits<long double>::max();
+    }
     if (!text.isEmpty() && text.at(0) == u'-' && digits != "0")
         value = -value;
     return value;
@@ -226,8 +232,8 @@ QChar TNumEdit::filterKey(QChar key)
     const int selLength = int(selectedText().size());
     const int caret = selLength > 0 ? selectionStart() : cursorPosition();
     const long double value = Value();
-    // Nothing may be typed in front of the minus sign.
-    if (value < 0 && caret == 0 && selLength == 0 && key != u'-')
+    // Nothing may be typed in front of the minus sign, also while no digit follows it.
+    if (t.startsWith(u'-') && caret == 0 && selLength == 0 && key != u'-')
         return refuse();
     if (key == sep && m_decimals == 0)
         return refuse();
@@ -250,8 +256,10 @@ QChar TNumEdit::filterKey(QChar key)
             setCursorPosition(p + 1);
             return {};
         }
-        if (t.size() - caret > m_decimals)
-            setTextKeepCaret(t.left(caret + m_decimals), caret);
+        // The separator replaces the selection: what is cut is counted without it.
+        const QString rest = QString(t).remove(caret, selLength);
+        if (rest.size() - caret > m_decimals)
+            setTextKeepCaret(rest.left(caret + m_decimals), caret);
         return key;
     }
 
@@ -285,6 +293,12 @@ void TNumEdit::keyPressEvent(QKeyEvent *event)
 {
     frame::Application::instance().guard(this, [&] {
         QChar key = keyChar(event);
+        if (key.isNull() && (event->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) && !event->text().isEmpty()
+            && event->text().at(0).isPrint()) {
+            // With Alt or Meta a key types nothing, though the line edit would insert its text.
+            event->ignore();
+            return;
+        }
         if (key.isNull() || isReadOnly()) {
             // Keys that type nothing are the edit's own; a read-only edit changes nothing.
             QLineEdit::keyPressEvent(event);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -16,8 +17,16 @@ QLocale localeNamed(const QString &name)
                                           : QLocale(QLocale::English, QLocale::UnitedStates);
 }
 
+// A key press that types `text`, as an input method or a keyboard layout may send it.
+void typeText(QWidget *w, const QString &text)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &press);
+}
+
 // Keys written as text: plain characters are typed; {BS} Backspace, {HOME}, {END}, {LEFT},
-// {SELALL} selects the whole text, {PASTE} Ctrl+V, {CTRLZ} Ctrl+Z.
+// {SELALL} selects the whole text, {SHOME} Shift+Home, {PASTE} Ctrl+V, {CTRLZ} Ctrl+Z, {ALTA} Alt+A,
+// {ZWNJ} a zero-width non-joiner, {PAIR} one key typing "12".
 void sendKeys(QWidget *w, const QString &keys)
 {
     for (qsizetype i = 0; i < keys.size(); ++i) {
@@ -39,6 +48,12 @@ void sendKeys(QWidget *w, const QString &keys)
                 QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
             else if (token == QLatin1String("CTRLZ"))
                 QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);
+            else if (token == QLatin1String("SHOME"))
+                QTest::keyClick(w, Qt::Key_Home, Qt::ShiftModifier);
+            else if (token == QLatin1String("ALTA"))
+                QTest::keyClick(w, Qt::Key_A, Qt::AltModifier);
+            else if (token == QLatin1String("ZWNJ") || token == QLatin1String("PAIR"))
+                typeText(w, token == QLatin1String("ZWNJ") ? QString(QChar(0x200C)) : QStringLiteral("12"));
             else
                 QFAIL(qPrintable(QStringLiteral("unknown key token ") + token));
         } else {
@@ -120,6 +135,7 @@ void TestNumEdit::keyFilter_data()
     QTest::newRow("backspace at the end deletes") << "pt_BR" << 2 << "12,34" << 5 << "{BS}" << "12,3" << 4 << 0;
     QTest::newRow("separator cuts to the decimals") << "pt_BR" << 2 << "12345" << 1 << "," << "1,23" << 2 << 0;
     QTest::newRow("dot is the pt_BR separator") << "pt_BR" << 2 << "12345" << 1 << "." << "1,23" << 2 << 0;
+    QTest::newRow("separator over a selection with the minus") << "pt_BR" << 1 << "-15" << 2 << "{SHOME}," << ",5" << 1 << 0;
     QTest::newRow("separator jumps past the existing one") << "pt_BR" << 2 << "12,34" << 1 << "," << "12,34" << 3 << 0;
     QTest::newRow("minus on positive") << "pt_BR" << 2 << "15" << 1 << "-" << "-15" << 2 << 0;
     QTest::newRow("minus on negative") << "pt_BR" << 2 << "-15" << 2 << "-" << "15" << 1 << 0;
@@ -127,6 +143,10 @@ void TestNumEdit::keyFilter_data()
     QTest::newRow("minus on zero does nothing") << "pt_BR" << 2 << "0" << 1 << "-" << "0" << 1 << 0;
     QTest::newRow("minus replaces the whole selection") << "pt_BR" << 2 << "15" << 0 << "{SELALL}-" << "-" << 1 << 0;
     QTest::newRow("nothing in front of the minus") << "pt_BR" << 2 << "-15" << 0 << "3" << "-15" << 0 << 1;
+    QTest::newRow("nothing in front of a lone minus") << "pt_BR" << 2 << "-" << 0 << "5" << "-" << 0 << 1;
+    QTest::newRow("alt+letter types nothing") << "pt_BR" << 2 << "12" << 2 << "{ALTA}" << "12" << 2 << 0;
+    QTest::newRow("zero-width non-joiner refused") << "pt_BR" << 2 << "12" << 2 << "{ZWNJ}" << "12" << 2 << 1;
+    QTest::newRow("a key typing two characters refused") << "pt_BR" << 2 << "12" << 2 << "{PAIR}" << "12" << 2 << 1;
     QTest::newRow("letters and blanks refused") << "pt_BR" << 2 << "12" << 2 << "a b" << "12" << 2 << 3;
     QTest::newRow("typing a number stops at the decimals") << "pt_BR" << 2 << "" << 0 << "1234,567" << "1234,56" << 7 << 1;
     QTest::newRow("second separator typed jumps") << "pt_BR" << 2 << "" << 0 << "1,,5" << "1,5" << 3 << 0;
@@ -173,6 +193,7 @@ void TestNumEdit::valueReading_data()
     QTest::newRow("minus not first is ignored") << "pt_BR" << "12-5" << 125.0;
     QTest::newRow("en_US grouped") << "en_US" << "1,234,567.89" << 1234567.89;
     QTest::newRow("component name placeholder") << "pt_BR" << "NumEdit1" << 0.0;
+    QTest::newRow("fraction too small for a long double") << "pt_BR" << "0," + QString(4960, u'0') + "1" << 0.0;
 }
 
 void TestNumEdit::valueReading()

@@ -1,0 +1,1 @@
+select a::b, :, ::c, :=d, :1:2 from dual

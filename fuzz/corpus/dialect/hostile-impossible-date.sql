@@ -1,0 +1,1 @@
+select to_date('99/99/9999', 'DD/MM/YYYY') from dual

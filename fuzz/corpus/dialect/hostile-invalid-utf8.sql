@@ -1,0 +1,1 @@
+select 'ÿþÃ' "í €" from dual where x = 'À¯'

@@ -1,0 +1,1 @@
+select sysdate + 1e12 from dual

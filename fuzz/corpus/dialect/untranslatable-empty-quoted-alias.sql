@@ -1,0 +1,1 @@
+select e.nome "" from velto_fis.empresa e

@@ -1,0 +1,1 @@
+select a.id from ta a, tb b, tc c where b.a_id(+) = a.id and c.b_id(+) = b.id and a.id(+) = c.id

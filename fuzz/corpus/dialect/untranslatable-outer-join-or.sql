@@ -1,0 +1,1 @@
+select a.id from ta a, tb b where b.a_id(+) = a.id or b.tipo = 'X'

@@ -1,0 +1,1 @@
+select to_char(1e18, 'MONTH') x from dual

@@ -1,0 +1,2 @@
+select :1 a, ':x' b, /* :y */ c -- :z
+, d::text, :a from dual where e = :A

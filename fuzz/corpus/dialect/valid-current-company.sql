@@ -1,0 +1,1 @@
+select VELTO.PKG_VELTO.Get_Empresa EMPRESA from dual

@@ -1,0 +1,1 @@
+select decode(t.tipo, 'A', 1, 'B', 2, 3) d, nvl(t.x, 0) n, case when t.y > 1 then 'um' when t.y is null then null else 'outro' end c, case t.z when 1 then 'a' end e from t

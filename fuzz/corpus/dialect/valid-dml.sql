@@ -1,0 +1,1 @@
+update velto.velto_session set c_value = 'x', n_value = n_value + 1 where name = :nome

@@ -1,0 +1,1 @@
+select count(distinct a) n, sum(b) s, count(*) c from t group by a having count(*) > 1

@@ -1,0 +1,1 @@
+select 1 x from t where a in (1, 2, 3) and b not in (select b from u) and exists (select 1 from v where v.id = t.id) and c between :de and :ate and d like 'a\_%' escape '\'

@@ -1,0 +1,1 @@
+insert into velto.velto_session (name, c_value, n_value) select '*BDE*LANGUAGE', '1', 1 from dual

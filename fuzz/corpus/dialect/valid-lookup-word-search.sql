@@ -1,0 +1,1 @@
+select codigo "Codigo", nome "Nome" from romaneio where Upper(nome) like :WordSearch order by codigo

@@ -1,0 +1,1 @@
+select a.id, b.nome, c.x from ta a, tb b, tc c where b.a_id(+) = a.id and b.tipo(+) = 'X' and c.b_id(+) = b.id

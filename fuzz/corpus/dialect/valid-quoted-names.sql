@@ -1,0 +1,1 @@
+select "a""b" "x y", t."Data" from "Tabela" t

@@ -1,0 +1,1 @@
+select substr(nome, 1, 10) s, instr(nome, 'a') i, lpad(codigo, 6, '0') p, upper(nome) u from t where rownum <= 10

@@ -1,0 +1,1 @@
+delete velto.velto_session where name like '*BDE*%'

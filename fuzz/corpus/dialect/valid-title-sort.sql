@@ -1,0 +1,1 @@
+select a, b, c from t  where a > 1 order by "C" DESC /* ORDER DESC */

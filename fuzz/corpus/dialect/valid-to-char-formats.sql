@@ -1,0 +1,1 @@
+select to_char(sysdate, 'DD/MM/RRRR HH24:MI:SS') a, to_char(1234.5, 'FM9G999D00') b, to_char(5, '000000') c, to_char(sysdate, 'fmMonth "de" YYYY') d from dual

@@ -1,0 +1,1 @@
+select trunc(to_date('15/12/2026', 'DD/MM/YYYY'), 'MM') m, trunc(sysdate) + 3 d, trunc(12.345, 2) n from dual
