@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <cstring>
 #include <vector>
 
@@ -409,7 +410,8 @@ int main(int argc, char **argv)
     std::printf("  exportar_excel2 (query -> XLSX)      %8.3f s  (median of %d)\n", oursS, runs);
     std::printf("  plain libxlsxwriter loop (the limit) %8.3f s   ratio %.2fx (target <= 1.20x)\n", plainS,
                 oursS / plainS);
-    bench::ratioRow("xlsx: exportar_excel2 100k x 24", "plain libxlsxwriter loop", oursS / plainS, "<=", 1.2);
+    const std::string figure = "xlsx: exportar_excel2 " + std::to_string(rows) + " x " + std::to_string(kColumns);
+    bench::ratioRow(figure.c_str(), "plain libxlsxwriter loop", oursS / plainS, "<=", 1.2);
     std::printf("  file sizes: %lld and %lld bytes\n", QFileInfo(dir.filePath("ours.xlsx")).size(),
                 QFileInfo(dir.filePath("plain.xlsx")).size());
 
@@ -417,7 +419,7 @@ int main(int argc, char **argv)
     const double xw = runPython(dir, "xlsxwriter_cm", kPythonXlsxWriter, rows, &why);
     if (xw > 0) {
         std::printf("  Python XlsxWriter constant_memory    %8.3f s   %.1fx faster (target >= 4x)\n", xw, xw / oursS);
-        bench::ratioRow("xlsx: exportar_excel2 100k x 24", "Python XlsxWriter constant_memory", xw / oursS, ">=", 4);
+        bench::ratioRow(figure.c_str(), "Python XlsxWriter constant_memory", xw / oursS, ">=", 4);
     } else {
         std::printf("  Python XlsxWriter: not run (%s)\n", qPrintable(why));
         std::printf("RATIO\txlsx: exportar_excel2 100k x 24\tPython XlsxWriter constant_memory\t-\t>= 4.00\n");
@@ -442,7 +444,8 @@ int main(int argc, char **argv)
                     childPeakMb({QStringLiteral("--child-idle"), QStringLiteral("none")}));
         const double exportMb = childPeakMb({QStringLiteral("--child-export"), bigFile});
         std::printf("    exportar_excel2                    %8.1f MB\n", exportMb);
-        bench::ratioRow("xlsx: export peak memory, MB, 1M rows", "64 MB", exportMb, "<=", 64);
+        const std::string memoryFigure = "xlsx: export peak memory, MB, " + std::to_string(memoryRows) + " rows";
+        bench::ratioRow(memoryFigure.c_str(), "64 MB", exportMb, "<=", 64);
         std::printf("    the query walked alone, no file    %8.1f MB\n",
                     childPeakMb({QStringLiteral("--child-walk"), bigFile}));
         std::printf("    plain libxlsxwriter loop           %8.1f MB\n",
