@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <chrono>
 #include <memory>
 
 namespace velto::db {
@@ -66,6 +67,11 @@ public:
     virtual void beginAtomic() = 0;
     virtual void commitAtomic() = 0;
     virtual void rollbackAtomic() noexcept = 0;
+    // The longest wait for a statement's answer (zero: no limit). Backends that cannot be
+    // left waiting (an embedded database) ignore it.
+    virtual void setStatementTimeout(std::chrono::milliseconds) {}
+    // Whether the link to the server is gone for good (the next statement would fail at once).
+    virtual bool lost() const { return false; }
 };
 
 } // namespace velto::db

@@ -57,13 +57,50 @@ void Database::setAlias(const QString &alias)
     m_alias = alias;
 }
 
+void Database::setParams(const QStringList &lines)
+{
+    m_params = lines;
+    applyTimeouts();
+}
+
 void Database::setParamsText(const QString &text)
 {
     QString t = text;
     t.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
     if (t.endsWith(u'\n'))
         t.chop(1);
-    m_params = t.isEmpty() ? QStringList() : t.split(u'\n');
+    setParams(t.isEmpty() ? QStringList() : t.split(u'\n'));
+}
+
+void Database::setDefaultTimeouts(int querySeconds, int busySeconds)
+{
+    m_defaultQueryTimeout = querySeconds > 0 ? querySeconds : kDefaultQueryTimeout;
+    m_defaultBusyTimeout = busySeconds > 0 ? busySeconds : kDefaultBusyTimeout;
+    applyTimeouts();
+}
+
+int Database::secondsParam(const QString &name, int fallback) const
+{
+    bool ok = false;
+    const int seconds = paramValue(name).trimmed().toInt(&ok);
+    // Zero would mean waiting for ever: a frozen server must not hang the ERP.
+    return ok && seconds > 0 && seconds <= 24 * 3600 ? seconds : fallback;
+}
+
+int Database::queryTimeout() const
+{
+    return secondsParam(QStringLiteral("QUERY TIMEOUT"), m_defaultQueryTimeout);
+}
+
+int Database::busyTimeout() const
+{
+    return secondsParam(QStringLiteral("BUSY TIMEOUT"), m_defaultBusyTimeout);
+}
+
+void Database::applyTimeouts()
+{
+    if (m_connection)
+        m_connection->setStatementTimeout(std::chrono::seconds(queryTimeout()));
 }
 
 QString Database::paramValue(const QString &name, const QString &fallback) const
@@ -99,6 +136,7 @@ void Database::adoptHandle(const VeltoDbHandle *handle)
     close();
     m_connection = std::move(conn);
     m_handle = handle;
+    applyTimeouts();
 }
 
 void Database::releaseHandle()
@@ -118,7 +156,7 @@ void Database::open()
     if (server.trimmed().isEmpty())
         throw DbError(QStringLiteral("Cannot connect to database %1: no SERVER NAME parameter").arg(m_alias));
     if (server.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive)) {
-        m_connection = SqliteConnection::open(server.mid(7), sqliteOpenHook());
+        m_connection = SqliteConnection::open(server.mid(7), sqliteOpenHook(), busyTimeout());
     } else {
         bool ok = false;
         int timeout = paramValue(QStringLiteral("CONNECT TIMEOUT")).trimmed().toInt(&ok);
@@ -127,6 +165,7 @@ void Database::open()
         m_connection = PgConnection::open(server, paramValue(QStringLiteral("USER NAME")),
                                           paramValue(QStringLiteral("PASSWORD")), timeout);
     }
+    applyTimeouts();
     if (!afterConnect)
         return;
     // Fail closed: a session whose role or settings could not be set up runs nothing.
@@ -177,6 +216,10 @@ void Database::setSqliteOpenHook(std::function<void(void *)> hook)
 
 Connection &Database::connection()
 {
+    // A connection of our own that lost its server is opened afresh (set-up included) once
+    // the server is back; a host's connection is the host's to restore.
+    if (m_connection && !m_handle && m_connection->lost())
+        m_connection.reset();
     if (!m_connection)
         open();
     return *m_connection;

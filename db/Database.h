@@ -31,11 +31,17 @@ struct WaitHandler {
 // a host handed over (adoptHandle: never owned, never closed here) or opens one of its own
 // from its parameter list (open: SERVER NAME "sqlite:PATH" or a PostgreSQL conninfo,
 // USER NAME, PASSWORD, CONNECT TIMEOUT in seconds, 10 when absent), after which afterConnect
-// runs.
+// runs. On either kind of connection QUERY TIMEOUT (seconds) bounds the wait for a PostgreSQL
+// statement's answer; an SQLite connection of its own waits BUSY TIMEOUT (seconds) for a lock
+// that another connection holds (a host's connection keeps the host's busy handling). A
+// parameter that is absent, or not a positive number, gives the defaults below.
 class Database : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr int kDefaultQueryTimeout = 300;   // seconds
+    static constexpr int kDefaultBusyTimeout = 5;      // seconds
+
     explicit Database(const QString &alias = QStringLiteral("Data_Base"), QObject *parent = nullptr);
     ~Database() override;
 
@@ -47,8 +53,14 @@ public:
 
     // Lines NAME=VALUE. setParams replaces the whole list.
     const QStringList &params() const { return m_params; }
-    void setParams(const QStringList &lines) { m_params = lines; }
+    void setParams(const QStringList &lines);
     void setParamsText(const QString &text);
+    // The defaults used while the parameter list names no timeout (a deployment's settings
+    // outlast the list that a host's hand-over replaces).
+    void setDefaultTimeouts(int querySeconds, int busySeconds);
+    // The timeouts in force, in seconds.
+    int queryTimeout() const;
+    int busyTimeout() const;
     // The value of the first line whose name matches (without regard to case), or `fallback`.
     QString paramValue(const QString &name, const QString &fallback = {}) const;
 
@@ -94,6 +106,11 @@ private:
     const VeltoDbHandle *m_handle = nullptr;
     std::unique_ptr<Connection> m_connection;
     QSet<Query *> m_queries;
+    int m_defaultQueryTimeout = kDefaultQueryTimeout;
+    int m_defaultBusyTimeout = kDefaultBusyTimeout;
+
+    int secondsParam(const QString &name, int fallback) const;
+    void applyTimeouts();
 };
 
 } // namespace velto::db

@@ -46,9 +46,14 @@ DeploymentSettings DeploymentSettings::load()
     s.userName = pick("VELTO_DB_USER", "UserName");
     s.password = pick("VELTO_DB_PASSWORD", "Password");
     s.rolePassword = pick("VELTO_ROLE_PASSWORD", "RolePassword");
-    bool ok = false;
-    const int timeout = pick("VELTO_DB_CONNECT_TIMEOUT", "ConnectTimeout").trimmed().toInt(&ok);
-    s.connectTimeout = ok && timeout > 0 ? timeout : DeploymentSettings::kDefaultConnectTimeout;
+    const auto seconds = [&pick](const char *env, const char *key, int fallback) {
+        bool ok = false;
+        const int value = pick(env, key).trimmed().toInt(&ok);
+        return ok && value > 0 ? value : fallback;   // zero would wait for ever
+    };
+    s.connectTimeout = seconds("VELTO_DB_CONNECT_TIMEOUT", "ConnectTimeout", DeploymentSettings::kDefaultConnectTimeout);
+    s.queryTimeout = seconds("VELTO_DB_QUERY_TIMEOUT", "QueryTimeout", db::Database::kDefaultQueryTimeout);
+    s.busyTimeout = seconds("VELTO_DB_BUSY_TIMEOUT", "BusyTimeout", db::Database::kDefaultBusyTimeout);
     return s;
 }
 
@@ -77,6 +82,8 @@ QStringList TDataModule_Library::storedParams(const DeploymentSettings &settings
         QStringLiteral("PASSWORD=") + settings.password,
         QStringLiteral("DEFAULT COMPANY=1"),
         QStringLiteral("CONNECT TIMEOUT=") + QString::number(settings.connectTimeout),
+        QStringLiteral("QUERY TIMEOUT=") + QString::number(settings.queryTimeout),
+        QStringLiteral("BUSY TIMEOUT=") + QString::number(settings.busyTimeout),
     };
 }
 
@@ -93,6 +100,8 @@ TDataModule_Library::TDataModule_Library(QObject *parent) : QObject(parent)
     m_database1 = new db::Database(QStringLiteral("Data_Base"), this);
     m_database1->setObjectName(QStringLiteral("Database1"));
     m_database1->setParams(storedParams(settings));
+    // They stay in force after a hand-over has replaced the parameter list.
+    m_database1->setDefaultTimeouts(settings.queryTimeout, settings.busyTimeout);
     m_database1->afterConnect = [this](db::Database &sender) { Database1AfterConnect(sender); };
     if (g_liveModules++ == 0)
         db::Database::setWaitHandler(queryWaitHandler());

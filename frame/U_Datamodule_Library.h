@@ -3,22 +3,21 @@
 #include "GridLocalizer.h"
 #include "LanguageDispatcher.h"
 
+#include "db/Database.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
-
-namespace velto::db {
-class Database;
-struct WaitHandler;
-}
 
 namespace velto::frame {
 
 // Settings of a deployment for a connection that the library opens by itself. Read from the
 // environment (VELTO_DB_SERVER, VELTO_DB_USER, VELTO_DB_PASSWORD, VELTO_ROLE_PASSWORD,
-// VELTO_DB_CONNECT_TIMEOUT) or, for the names not set there, from the [Database] group of
-// velto.ini in the host executable's folder (ServerName, UserName, Password, RolePassword,
-// ConnectTimeout). Never from the code; the connect timeout alone has a default.
+// VELTO_DB_CONNECT_TIMEOUT, VELTO_DB_QUERY_TIMEOUT, VELTO_DB_BUSY_TIMEOUT) or, for the names
+// not set there, from the [Database] group of velto.ini in the host executable's folder
+// (ServerName, UserName, Password, RolePassword, ConnectTimeout, QueryTimeout, BusyTimeout).
+// Never from the code; the timeouts alone have defaults. The query timeout also bounds the
+// statements run on a host's connection.
 struct DeploymentSettings {
     static constexpr int kDefaultConnectTimeout = 10;   // seconds
 
@@ -27,6 +26,8 @@ struct DeploymentSettings {
     QString password;
     QString rolePassword;
     int connectTimeout = kDefaultConnectTimeout;   // seconds; a value that is not a positive number gives the default
+    int queryTimeout = db::Database::kDefaultQueryTimeout;   // seconds, likewise
+    int busyTimeout = db::Database::kDefaultBusyTimeout;     // seconds, likewise
 
     static DeploymentSettings load();
 };

@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -36,6 +37,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::milliseconds kTick{100};          // how often the wait handler is asked
 constexpr std::chrono::milliseconds kCancelGrace{3000};  // how long a cancelled statement may take to end
+// How long a statement waits for the answer to an earlier, cancelled one before giving up:
+// short, so that a server that is still frozen fails every statement quickly.
+constexpr std::chrono::milliseconds kSettleWait{1000};
 
 QString trimmedMessage(const char *message)
 {
@@ -253,9 +257,13 @@ std::unique_ptr<Connection> PgConnection::open(const QString &conninfo, const QS
     const QByteArray u = user.toUtf8();
     const QByteArray p = password.toUtf8();
     const QByteArray timeout = QByteArray::number(connectTimeout);
-    // The timeout comes first: a connect_timeout written into the server name wins over it.
-    std::vector<const char *> keys{"connect_timeout", "dbname"};
-    std::vector<const char *> values{timeout.constData(), info.constData()};
+    // The timeout and the keepalives come first: the same keywords written into the server
+    // name win over them. Without keepalives a server that vanished from the network (no
+    // reset ever arrives) would leave the connection waiting until the statement timeout, and
+    // an idle connection dead without anyone noticing. Unix sockets ignore them.
+    std::vector<const char *> keys{"connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval",
+                                   "keepalives_count", "tcp_user_timeout", "dbname"};
+    std::vector<const char *> values{timeout.constData(), "1", "30", "10", "3", "30000", info.constData()};
     if (!user.isEmpty()) {
         keys.push_back("user");
         values.push_back(u.constData());
@@ -272,7 +280,17 @@ std::unique_ptr<Connection> PgConnection::open(const QString &conninfo, const QS
         PQfinish(conn);
         throw error;
     }
+    // libpq prints the server's notices (a shutdown's warning among them) to stderr unless
+    // told otherwise; a host's connection keeps the host's own processor.
+    PQsetNoticeProcessor(
+        conn, [](void *, const char *message) noexcept { qCInfo(lcPostgres).noquote() << trimmedMessage(message); },
+        nullptr);
     return std::unique_ptr<Connection>(new PgConnection(conn, true));
+}
+
+bool PgConnection::lost() const
+{
+    return PQstatus(m_conn) != CONNECTION_OK;
 }
 
 void PgConnection::checkAlive() const
@@ -285,22 +303,26 @@ void PgConnection::settlePending()
 {
     if (!m_pending)
         return;
-    const int unsent = PQflush(m_conn);   // runs in non-blocking mode: never waits
-    if (unsent < 0 || !PQconsumeInput(m_conn))
-        throw connectionError(m_conn);
-    if (unsent > 0)
-        throw DbError(QStringLiteral("The database server has not yet answered a cancelled statement; "
-                                     "try again later"));
-    // Only what has arrived: PQgetResult would wait for the rest.
+    const auto notAnswered = [] {
+        return DbError(QStringLiteral("The database server has not yet answered a cancelled statement; "
+                                      "try again later"));
+    };
+    // Only what arrives within a short wait: PQgetResult would wait without limit.
+    const Clock::time_point giveUp = Clock::now() + kSettleWait;
     for (;;) {
-        if (PQisBusy(m_conn))
-            throw DbError(QStringLiteral("The database server has not yet answered a cancelled statement; "
-                                         "try again later"));
-        const ResultPtr stale{PQgetResult(m_conn)};
-        if (!stale)
-            break;
-        if (!PQconsumeInput(m_conn))
+        const int unsent = PQflush(m_conn);   // runs in non-blocking mode: never waits
+        if (unsent < 0 || !PQconsumeInput(m_conn))
             throw connectionError(m_conn);
+        if (unsent == 0 && !PQisBusy(m_conn)) {
+            const ResultPtr stale{PQgetResult(m_conn)};
+            if (!stale)
+                break;
+            continue;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - Clock::now());
+        if (left.count() <= 0)
+            throw notAnswered();
+        waitSocket(m_conn, short(POLLIN | (unsent > 0 ? POLLOUT : 0)), left);
     }
     m_pending = false;
     if (m_rollbackOwed) {
@@ -372,6 +394,16 @@ PgConnection::ResultPtr PgConnection::run(const QString &sql, const QVector<Boun
             }
         }
     });
+    // Nothing else bounds the wait: a server that is frozen (or a network that drops packets
+    // without a reset) never answers, and the host's window would hang with it.
+    const Clock::time_point deadline =
+        m_statementTimeout.count() > 0 ? start + m_statementTimeout : Clock::time_point::max();
+    bool timedOut = false;
+    const auto timeoutError = [this] {
+        return DbError(QStringLiteral("The database server did not answer within %1 seconds; the statement was cancelled")
+                           .arg(double(m_statementTimeout.count()) / 1000.0),
+                       QStringLiteral("57014"));
+    };
     std::exception_ptr handlerError;
     bool cancelled = false;
     bool flushed = false;
@@ -398,7 +430,16 @@ PgConnection::ResultPtr PgConnection::run(const QString &sql, const QVector<Boun
         if (now >= giveUp) {
             // The server did not answer the cancel: the statement's answer is read later.
             m_pending = true;
+            if (timedOut)
+                throw timeoutError();
             throw DbError(QStringLiteral("The database server does not answer; the statement was cancelled"));
+        }
+        if (!cancelled && now >= deadline) {
+            qCWarning(lcPostgres) << "statement timeout reached; cancelling the statement";
+            timedOut = cancelled = true;
+            cancelChild = sendCancel(m_conn);
+            giveUp = now + kCancelGrace;
+            continue;
         }
         if (!cancelled && now >= nextTick) {
             nextTick = now + kTick;
@@ -419,7 +460,7 @@ PgConnection::ResultPtr PgConnection::run(const QString &sql, const QVector<Boun
             }
             continue;
         }
-        const Clock::time_point until = cancelled ? giveUp : nextTick;
+        const Clock::time_point until = cancelled ? giveUp : std::min(nextTick, deadline);
         const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(until - now) + std::chrono::milliseconds(1);
         if (waitSocket(m_conn, short(POLLIN | (flushed ? 0 : POLLOUT)), limit) && !PQconsumeInput(m_conn))
             throw connectionError(m_conn);
@@ -431,6 +472,8 @@ PgConnection::ResultPtr PgConnection::run(const QString &sql, const QVector<Boun
     if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK)
         return result;
     const QString sqlState = result ? QString::fromUtf8(PQresultErrorField(result.get(), PG_DIAG_SQLSTATE)) : QString();
+    if (timedOut && sqlState == QLatin1String("57014"))
+        throw timeoutError();
     if (cancelled && sqlState == QLatin1String("57014"))
         throw DbError(QStringLiteral("The statement was cancelled"), sqlState);
     throw DbError(result ? trimmedMessage(PQresultErrorMessage(result.get())) : connectionError(m_conn).message(),

@@ -15,7 +15,8 @@ class PgConnection : public Connection
 {
 public:
     static std::unique_ptr<Connection> adopt(void *handle);
-    // Gives up after `connectTimeout` seconds when the server does not answer.
+    // Gives up after `connectTimeout` seconds when the server does not answer. Over TCP the
+    // link is watched with keepalives, so that a vanished server ends in an error.
     static std::unique_ptr<Connection> open(const QString &conninfo, const QString &user, const QString &password,
                                             int connectTimeout);
     ~PgConnection() override;
@@ -28,6 +29,10 @@ public:
     void beginAtomic() override;
     void commitAtomic() override;
     void rollbackAtomic() noexcept override;
+    // When a statement's answer has not come in this time, it is cancelled and ends in
+    // DbError; the connection stays usable once the server answers again.
+    void setStatementTimeout(std::chrono::milliseconds timeout) override { m_statementTimeout = timeout; }
+    bool lost() const override;
 
     PGconn *handle() const { return m_conn; }
     // Field type of a result column's type; types of extensions are looked up by name once.
@@ -55,6 +60,7 @@ private:
     enum class Block { None, Transaction, Savepoint } m_block = Block::None;
     bool m_rollbackOwed = false;   // a block could not be rolled back while its answer was pending
     QHash<unsigned int, FieldType> m_types;
+    std::chrono::milliseconds m_statementTimeout{0};
 };
 
 } // namespace velto::db

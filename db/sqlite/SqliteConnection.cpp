@@ -445,7 +445,8 @@ std::unique_ptr<Connection> SqliteConnection::adopt(void *handle)
     return std::unique_ptr<Connection>(new SqliteConnection(static_cast<sqlite3 *>(handle), false));
 }
 
-std::unique_ptr<Connection> SqliteConnection::open(const QString &path, const std::function<void(void *)> &hook)
+std::unique_ptr<Connection> SqliteConnection::open(const QString &path, const std::function<void(void *)> &hook,
+                                                   int busyTimeoutSeconds)
 {
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
@@ -455,6 +456,8 @@ std::unique_ptr<Connection> SqliteConnection::open(const QString &path, const st
         throw error;
     }
     std::unique_ptr<Connection> conn(new SqliteConnection(db, true));
+    // Without a busy timeout any write of another connection fails a statement at once.
+    sqlite3_busy_timeout(db, busyTimeoutSeconds * 1000);
     if (hook)
         hook(db);
     return conn;

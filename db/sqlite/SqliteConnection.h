@@ -15,7 +15,9 @@ class SqliteConnection : public Connection
 {
 public:
     static std::unique_ptr<Connection> adopt(void *handle);
-    static std::unique_ptr<Connection> open(const QString &path, const std::function<void(void *)> &hook);
+    // Waits up to `busyTimeoutSeconds` for a lock that another connection holds.
+    static std::unique_ptr<Connection> open(const QString &path, const std::function<void(void *)> &hook,
+                                            int busyTimeoutSeconds);
     ~SqliteConnection() override;
 
     Dialect dialect() const override { return Dialect::SQLite; }

@@ -94,8 +94,8 @@ private slots:
     void connectHandler_data();
     void connectHandler();
     void setEmpresa();
-    void connectTimeout_data();
-    void connectTimeout();
+    void timeouts_data();
+    void timeouts();
     void roleActivation_data();
     void roleActivation();
     void waitWindow();
@@ -132,7 +132,7 @@ void TestFrameDataModule::storedParams_comeFromTheDeployment()
     qunsetenv("VELTO_DB_SERVER");
     qunsetenv("VELTO_DB_USER");
     qunsetenv("VELTO_DB_PASSWORD");
-    QCOMPARE(params.size(), 22);
+    QCOMPARE(params.size(), 24);
     QCOMPARE(params.first(), QStringLiteral("SERVER NAME=db.example:1521/VELTO"));
     QCOMPARE(params[1], QStringLiteral("NET PROTOCOL=TNS"));
     QCOMPARE(params[4], QStringLiteral("LANGDRIVER=BLLT1PT0"));
@@ -143,6 +143,8 @@ void TestFrameDataModule::storedParams_comeFromTheDeployment()
     QCOMPARE(params[19], QStringLiteral("PASSWORD=s3cret"));
     QCOMPARE(params[20], QStringLiteral("DEFAULT COMPANY=1"));
     QCOMPARE(params[21], QStringLiteral("CONNECT TIMEOUT=10"));
+    QCOMPARE(params[22], QStringLiteral("QUERY TIMEOUT=300"));
+    QCOMPARE(params[23], QStringLiteral("BUSY TIMEOUT=5"));
     // Without settings nothing is made up.
     const QStringList bare = frame::TDataModule_Library::storedParams({});
     QCOMPARE(bare.first(), QStringLiteral("SERVER NAME="));
@@ -230,23 +232,31 @@ void TestFrameDataModule::setEmpresa()
     QCOMPARE(g_calls, QStringList{"empresa=42"});
 }
 
-void TestFrameDataModule::connectTimeout_data()
+void TestFrameDataModule::timeouts_data()
 {
+    QTest::addColumn<QByteArray>("variable");
     QTest::addColumn<QByteArray>("env");   // empty: not set
     QTest::addColumn<QString>("param");
-    QTest::newRow("default") << QByteArray() << QStringLiteral("CONNECT TIMEOUT=10");
-    QTest::newRow("from the environment") << QByteArray("7") << QStringLiteral("CONNECT TIMEOUT=7");
-    QTest::newRow("not a number") << QByteArray("soon") << QStringLiteral("CONNECT TIMEOUT=10");
-    QTest::newRow("zero would wait for ever") << QByteArray("0") << QStringLiteral("CONNECT TIMEOUT=10");
+    QTest::newRow("connect default") << QByteArray("VELTO_DB_CONNECT_TIMEOUT") << QByteArray() << QStringLiteral("CONNECT TIMEOUT=10");
+    QTest::newRow("connect from the environment") << QByteArray("VELTO_DB_CONNECT_TIMEOUT") << QByteArray("7") << QStringLiteral("CONNECT TIMEOUT=7");
+    QTest::newRow("connect not a number") << QByteArray("VELTO_DB_CONNECT_TIMEOUT") << QByteArray("soon") << QStringLiteral("CONNECT TIMEOUT=10");
+    QTest::newRow("connect zero would wait for ever") << QByteArray("VELTO_DB_CONNECT_TIMEOUT") << QByteArray("0") << QStringLiteral("CONNECT TIMEOUT=10");
+    QTest::newRow("query default") << QByteArray("VELTO_DB_QUERY_TIMEOUT") << QByteArray() << QStringLiteral("QUERY TIMEOUT=300");
+    QTest::newRow("query from the environment") << QByteArray("VELTO_DB_QUERY_TIMEOUT") << QByteArray("45") << QStringLiteral("QUERY TIMEOUT=45");
+    QTest::newRow("query zero would wait for ever") << QByteArray("VELTO_DB_QUERY_TIMEOUT") << QByteArray("0") << QStringLiteral("QUERY TIMEOUT=300");
+    QTest::newRow("busy default") << QByteArray("VELTO_DB_BUSY_TIMEOUT") << QByteArray() << QStringLiteral("BUSY TIMEOUT=5");
+    QTest::newRow("busy from the environment") << QByteArray("VELTO_DB_BUSY_TIMEOUT") << QByteArray("2") << QStringLiteral("BUSY TIMEOUT=2");
+    QTest::newRow("busy negative") << QByteArray("VELTO_DB_BUSY_TIMEOUT") << QByteArray("-3") << QStringLiteral("BUSY TIMEOUT=5");
 }
 
-void TestFrameDataModule::connectTimeout()
+void TestFrameDataModule::timeouts()
 {
+    QFETCH(QByteArray, variable);
     QFETCH(QByteArray, env);
     QFETCH(QString, param);
     if (!env.isEmpty())
-        qputenv("VELTO_DB_CONNECT_TIMEOUT", env);
-    const auto unset = qScopeGuard([] { qunsetenv("VELTO_DB_CONNECT_TIMEOUT"); });
+        qputenv(variable.constData(), env);
+    const auto unset = qScopeGuard([variable] { qunsetenv(variable.constData()); });
     const QStringList params = frame::TDataModule_Library::storedParams(frame::DeploymentSettings::load());
     QVERIFY2(params.contains(param), qPrintable(params.join(u'|')));
 }
