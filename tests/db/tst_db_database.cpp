@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <csignal>
+#include <thread>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -325,6 +326,114 @@ private slots:
         QCOMPARE(db.paramValue("MISSING", "d"), QStringLiteral("d"));
         db.setParamsText(QString());
         QVERIFY(db.params().isEmpty());
+    }
+
+    // The timeouts in force: the parameter list's, else the deployment's defaults, never zero.
+    void timeoutParameters_data()
+    {
+        QTest::addColumn<QStringList>("params");
+        QTest::addColumn<int>("defaultQuery");   // 0: none set
+        QTest::addColumn<int>("query");
+        QTest::addColumn<int>("busy");
+        QTest::newRow("built-in defaults") << QStringList{} << 0 << Database::kDefaultQueryTimeout << Database::kDefaultBusyTimeout;
+        QTest::newRow("from the list") << QStringList{"QUERY TIMEOUT=7", "busy timeout= 2 "} << 0 << 7 << 2;
+        QTest::newRow("deployment default outlasts a new list") << QStringList{"LANGUAGE=1"} << 45 << 45 << Database::kDefaultBusyTimeout;
+        QTest::newRow("list wins over the deployment") << QStringList{"QUERY TIMEOUT=9"} << 45 << 9 << Database::kDefaultBusyTimeout;
+        QTest::newRow("zero would wait for ever") << QStringList{"QUERY TIMEOUT=0", "BUSY TIMEOUT=0"} << 45 << 45 << Database::kDefaultBusyTimeout;
+        QTest::newRow("not a number") << QStringList{"QUERY TIMEOUT=soon"} << 0 << Database::kDefaultQueryTimeout << Database::kDefaultBusyTimeout;
+    }
+    void timeoutParameters()
+    {
+        QFETCH(QStringList, params);
+        QFETCH(int, defaultQuery);
+        QFETCH(int, query);
+        QFETCH(int, busy);
+        Database db;
+        if (defaultQuery)
+            db.setDefaultTimeouts(defaultQuery, 0);
+        db.setParamsText(params.join(QLatin1String("\r\n")));
+        QCOMPARE(db.queryTimeout(), query);
+        QCOMPARE(db.busyTimeout(), busy);
+    }
+
+    // A statement the server is slow with ends after QUERY TIMEOUT on the host's connection,
+    // which then serves the next statement.
+    void statementTimeout()
+    {
+        if (!velto::test::postgresAvailable())
+            QSKIP("no PostgreSQL server (VELTO_PG_CONNINFO)");
+        auto host = HostConnection::open(Dialect::PostgreSQL);
+        Database db;
+        db.adoptHandle(host->handle());
+        db.setParams({"QUERY TIMEOUT=1"});
+        Query q;
+        q.setSql({"select pg_sleep(20) from dual"});
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            q.open();
+            QFAIL("the statement outlasted its timeout");
+        } catch (const DbError &e) {
+            QCOMPARE(e.message(), QStringLiteral("The database server did not answer within 1 seconds; the statement was cancelled"));
+            QCOMPARE(e.sqlState(), QStringLiteral("57014"));
+        }
+        QVERIFY2(timer.elapsed() >= 950 && timer.elapsed() < 11000, qPrintable(QString::number(timer.elapsed())));
+        q.setSql({"select 7 from dual"});
+        q.open();
+        QCOMPARE(q.field(0).asInteger(), 7);
+    }
+
+    // A connection of the layer's own waits BUSY TIMEOUT for another writer's lock before it
+    // fails, and succeeds when the lock goes in time.
+    void ownSqliteWaitsForLocks_data()
+    {
+        QTest::addColumn<int>("releaseAfterMs");   // -1: never
+        QTest::addColumn<bool>("written");
+        QTest::newRow("lock held past the timeout") << -1 << false;
+        QTest::newRow("lock released in time") << 300 << true;
+    }
+    void ownSqliteWaitsForLocks()
+    {
+        QFETCH(int, releaseAfterMs);
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("own.db");
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
+        const auto closeOther = qScopeGuard([&] { sqlite3_close(other); });
+        QCOMPARE(sqlite3_exec(other, "create table t(a integer); begin immediate; insert into t values (1)", nullptr, nullptr,
+                              nullptr),
+                 SQLITE_OK);
+        Database db(QStringLiteral("Own"));
+        db.setParams({"SERVER NAME=sqlite:" + path, "BUSY TIMEOUT=1"});
+        Query q(QStringLiteral("Own"));
+        q.setSql({"insert into t values (2)"});
+        std::thread releaser;
+        if (releaseAfterMs >= 0)
+            releaser = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(releaseAfterMs));
+                sqlite3_exec(other, "commit", nullptr, nullptr, nullptr);
+            });
+        QElapsedTimer timer;
+        timer.start();
+        QString error;
+        try {
+            q.execSQL();
+        } catch (const DbError &e) {
+            error = e.message();
+        }
+        const qint64 took = timer.elapsed();
+        if (releaser.joinable())
+            releaser.join();
+        if (written) {
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            q.setSql({"select count(*) from t"});
+            q.open();
+            QCOMPARE(q.field(0).asInteger(), 2);
+            return;
+        }
+        QCOMPARE(error, QStringLiteral("database is locked"));
+        QVERIFY2(took >= 950 && took < 11000, qPrintable(QString::number(took)));
     }
 
     void aliasLookup()
