@@ -400,7 +400,7 @@ PgConnection::ResultPtr PgConnection::run(const QString &sql, const QVector<Boun
         m_statementTimeout.count() > 0 ? start + m_statementTimeout : Clock::time_point::max();
     bool timedOut = false;
     const auto timeoutError = [this] {
-        return DbError(QStringLiteral("The database server did not answer within %1 seconds; the statement was cancelled")
+        return DbError(QStringLiteral("The database server did not answer within %1 s; the statement was cancelled")
                            .arg(double(m_statementTimeout.count()) / 1000.0),
                        QStringLiteral("57014"));
     };

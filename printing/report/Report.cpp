@@ -15,8 +15,11 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTextLayout>
+
+#include <memory>
 
 #include <algorithm>
 #include <climits>
@@ -927,11 +930,23 @@ void Report::Private::writePdf()
         throw std::runtime_error("No file name was given for the PDF file");
     q->layout();
     // QSaveFile writes next to the target and renames on commit: a failure or a cancel
-    // leaves no partial file.
-    QSaveFile file(q->TextFileName);
+    // leaves no partial file. A device or a pipe is written in place instead: renaming over
+    // it would replace it with a plain file (root may do that to /dev/full).
+    const QFileInfo target(q->TextFileName);
+    const bool inPlace = target.exists() && !target.isFile() && !target.isDir();
+    std::unique_ptr<QFileDevice> output;
+    if (inPlace)
+        output = std::make_unique<QFile>(q->TextFileName);
+    else
+        output = std::make_unique<QSaveFile>(q->TextFileName);
+    QFileDevice &file = *output;
     if (!file.open(QIODevice::WriteOnly))
         throw std::runtime_error(
             QStringLiteral("Cannot create %1: %2").arg(q->TextFileName, file.errorString()).toStdString());
+    const auto cancelWriting = [&] {
+        if (!inPlace)
+            static_cast<QSaveFile &>(file).cancelWriting();
+    };
     {
         QPdfWriter writer(&file);
         writer.setResolution(kMeasureDpi);
@@ -952,13 +967,16 @@ void Report::Private::writePdf()
             paintRange(writer, painter, order);
         } catch (...) {
             painter.end();
-            file.cancelWriting();
+            cancelWriting();
             throw;
         }
         if (!painter.end())
             throw std::runtime_error(QStringLiteral("Cannot write %1").arg(q->TextFileName).toStdString());
     }
-    if (!file.commit())
+    // The writer does not look at what its writes returned: the device keeps the error.
+    const bool written = inPlace ? file.flush() && file.error() == QFileDevice::NoError
+                                 : static_cast<QSaveFile &>(file).commit();
+    if (!written)
         throw std::runtime_error(
             QStringLiteral("Cannot write %1: %2").arg(q->TextFileName, file.errorString()).toStdString());
 }

@@ -374,7 +374,7 @@ private slots:
             q.open();
             QFAIL("the statement outlasted its timeout");
         } catch (const DbError &e) {
-            QCOMPARE(e.message(), QStringLiteral("The database server did not answer within 1 seconds; the statement was cancelled"));
+            QCOMPARE(e.message(), QStringLiteral("The database server did not answer within 1 s; the statement was cancelled"));
             QCOMPARE(e.sqlState(), QStringLiteral("57014"));
         }
         QVERIFY2(timer.elapsed() >= 950 && timer.elapsed() < 11000, qPrintable(QString::number(timer.elapsed())));

@@ -344,12 +344,13 @@ void TestFaults::serverFault()
     }
 
     const QString timeoutText =
-        QStringLiteral("The database server did not answer within %1 seconds; the statement was cancelled").arg(kQueryTimeout);
+        QStringLiteral("The database server did not answer within %1 s; the statement was cancelled").arg(kQueryTimeout);
     const auto scenario = [&] {
         QVERIFY(lock());
         fault = kind == Fault::Frozen ? std::function<void()>([this] { cluster.freeze(); })
                                       : std::function<void()>([] { QVERIFY(Cluster::script("crash")); });
         const qint64 took = underFault(attempt);
+        qInfo("error dialog after %lld ms: %s", took, qPrintable(errorsShown.value(0)));
         QVERIFY2(!fault, "the statement did not wait for the server");
         QCOMPARE(errorsShown.size(), 1);
         if (kind == Fault::Frozen) {
@@ -470,7 +471,7 @@ void TestFaults::ownConnection()
     QVERIFY(!error.isEmpty());
     QVERIFY2(took < kQueryTimeout * 1000 + kMarginMs, qPrintable(QString::number(took)));
     if (kind == Fault::Frozen) {
-        QCOMPARE(error, QStringLiteral("The database server did not answer within %1 seconds; the statement was cancelled")
+        QCOMPARE(error, QStringLiteral("The database server did not answer within %1 s; the statement was cancelled")
                             .arg(kQueryTimeout));
         cluster.thaw();
     } else {

@@ -20,6 +20,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 using namespace velto;
 using printing::TF_Print_Form5;
 using Button = QMessageBox::StandardButton;
@@ -69,6 +72,48 @@ struct LotReport
         text->displayFormat = QStringLiteral("Lote 0");
     }
 };
+
+// A folder that refuses new files. The permission bits do not stop root, so there the
+// folder is made immutable as well; false when neither works on this file system.
+bool makeReadOnlyFolder(const QString &path)
+{
+    if (!QDir().mkpath(path)
+        || !QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup))
+        return false;
+    const auto refuses = [&path] {
+        QFile probe(path + QStringLiteral("/probe"));
+        if (!probe.open(QIODevice::WriteOnly))
+            return true;
+        probe.remove();
+        return false;
+    };
+    if (refuses())
+        return true;
+    QProcess chattr;
+    chattr.start(QStringLiteral("chattr"), {QStringLiteral("+i"), path});
+    return chattr.waitForFinished(10000) && chattr.exitCode() == 0 && refuses();
+}
+
+void releaseReadOnlyFolder(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return;
+    QProcess chattr;
+    chattr.start(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
+    chattr.waitForFinished(10000);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// A device that takes no data: where root may make one, a node of /dev/full's kind in
+// `folder` (an export that replaced it by renaming would replace that one, not the
+// system's); otherwise /dev/full itself.
+QString fullDevice(const QString &folder)
+{
+    const QString node = folder + QStringLiteral("/full");
+    if (::mknod(node.toLocal8Bit().constData(), S_IFCHR | 0666, makedev(1, 7)) == 0)
+        return node;
+    return QStringLiteral("/dev/full");
+}
 
 QLocale localeNamed(const QString &name)
 {
@@ -163,6 +208,8 @@ private slots:
     }
     void cleanup()
     {
+        if (dir)
+            releaseReadOnlyFolder(path(QStringLiteral("readonly")));
         frame::Application::instance().setMessageScript({});
         frame::Application::instance().setExceptionHandler({});
         printing::setDesktopLauncher({});
@@ -290,6 +337,7 @@ private slots:
         QTest::newRow("below a regular file") << "plain.txt/x.xlsx" << false;
         QTest::newRow("a folder") << "folder" << false;
         QTest::newRow("disk full") << "/dev/full" << false;
+        QTest::newRow("read-only folder") << "readonly/x.xlsx" << false;
         QTest::newRow("value fails midway, old file kept") << "old.xlsx" << true;
     }
     void excel2Failures()
@@ -299,6 +347,8 @@ private slots:
         writeFile(path("plain.txt"), "plain");
         writeFile(path("old.xlsx"), "old contents");
         QVERIFY(QDir(dir->path()).mkdir("folder"));
+        if (target.startsWith(QLatin1String("readonly/")) && !makeReadOnlyFolder(path("readonly")))
+            QSKIP("no read-only folder can be made here");
         const QStringList before = QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
         host->exec("create table lote(\"DIA\" date)");
@@ -599,11 +649,15 @@ private slots:
         QTest::newRow("missing folder") << "nowhere/x.xlsx";
         QTest::newRow("below a regular file") << "plain.txt/x.xlsx";
         QTest::newRow("disk full") << "/dev/full";
+        QTest::newRow("read-only folder") << "readonly/x.xlsx";
     }
     void excelFailures()
     {
         QFETCH(QString, target);
         writeFile(path("plain.txt"), "plain");
+        if (target.startsWith(QLatin1String("readonly/")) && !makeReadOnlyFolder(path("readonly")))
+            QSKIP("no read-only folder can be made here");
+        const QStringList before = QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         auto query = oneValue("integer", "5");
         TF_Print_Form5 form;
         frame::Application::instance().guard(&form, [&] {
@@ -612,8 +666,8 @@ private slots:
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].startsWith("Could not write the file"), qPrintable(errors[0]));
         QVERIFY(!texts().contains(kSuccess));
-        QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList{"plain.txt"});
+        QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+        QVERIFY(QDir(path("readonly")).isEmpty());
         QCOMPARE(form.cursor().shape(), Qt::ArrowCursor);
     }
 
@@ -663,18 +717,37 @@ private slots:
         QCOMPARE(lots.report.ShowPrintDialog, false);
     }
 
-    void pdfFailure()
+    void pdfFailures_data()
     {
+        QTest::addColumn<QString>("target");   // relative to the temporary folder; "<full>": a full device
+        QTest::newRow("missing folder") << "nowhere/r.pdf";
+        QTest::newRow("read-only folder") << "readonly/r.pdf";
+        QTest::newRow("disk full") << "<full>";
+    }
+    void pdfFailures()
+    {
+        QFETCH(QString, target);
+        const bool device = target == QLatin1String("<full>");
+        const QString file = device ? fullDevice(dir->path()) : path(target);
+        if (target.startsWith(QLatin1String("readonly/")) && !makeReadOnlyFolder(path("readonly")))
+            QSKIP("no read-only folder can be made here");
+        const QStringList before = QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         host->exec("create table lote(\"N\" integer)");
         host->exec("insert into lote values (1)");
         auto query = open("select \"N\" from lote");
         LotReport lots(*query);
         TF_Print_Form5 form;
-        frame::Application::instance().guard(&form, [&] { form.exportar_pdf(&lots.report, path("nowhere/r.pdf")); });
+        frame::Application::instance().guard(&form, [&] { form.exportar_pdf(&lots.report, file); });
         QCOMPARE(errors.size(), 1);
-        QVERIFY(messages.isEmpty());
-        QVERIFY(QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+        // The device exists, so the user was asked whether to overwrite it; nothing else.
+        QCOMPARE(texts(), device ? QStringList{kOverwrite} : QStringList{});
+        // Nothing half-written beside the target, and a device is still a device.
+        QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+        QVERIFY(QDir(path("readonly")).isEmpty());
+        if (device)
+            QVERIFY(QFileInfo(file).exists() && !QFileInfo(file).isFile());
         // The form is free for the next export.
+        messages.clear();
         form.exportar_pdf(&lots.report, path("r.pdf"));
         QCOMPARE(texts(), QStringList{kSuccess});
     }
