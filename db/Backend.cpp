@@ -1,6 +1,13 @@
 #include "Backend.h"
 
+#include "DbError.h"
+
 namespace velto::db {
+
+DbError leftBehindError()
+{
+    return DbError(QStringLiteral("Operation not allowed on a unidirectional dataset"));
+}
 
 double Cursor::toDouble(qsizetype row, int column)
 {
