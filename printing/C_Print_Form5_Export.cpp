@@ -125,6 +125,17 @@ void checkColumns(int columns)
                                    .toStdString());
 }
 
+// The export reads the query once from first to last: its statement runs again as a
+// unidirectional query, which holds one row at a time, where walking the query itself would
+// keep every row in it. A query with edits of its own (they live only in it), or one that is
+// not open, is walked itself.
+std::unique_ptr<db::Query> rowsToExport(db::Query &source)
+{
+    if (!source.active() || source.unidirectional() || source.editing() || source.hasCachedEdits())
+        return nullptr;
+    return source.openUnidirectionalCopy();
+}
+
 } // namespace
 
 void TF_Print_Form5::setExportProgressDelay(int milliseconds)
@@ -158,7 +169,8 @@ void TF_Print_Form5::exportar_excel2(db::Query *Q_Registro, const QString &camin
         xls.setSheetName(0, QStringLiteral("Relatório"));
         if (!Q_Registro)
             throw SpreadsheetError("no query to export");
-        db::Query &query = *Q_Registro;
+        const std::unique_ptr<db::Query> walk = rowsToExport(*Q_Registro);
+        db::Query &query = walk ? *walk : *Q_Registro;
         query.first();
         const int columns = query.fieldCount();
         checkColumns(columns);
@@ -243,7 +255,8 @@ void TF_Print_Form5::exportar_excel(db::Query *Q_Registro, const QString &caminh
 
     // A new spreadsheet application's workbook: one worksheet.
     auto book = std::make_unique<XlsxWorkbook>(caminho, QStringList{QStringLiteral("Sheet1")});
-    db::Query &query = *Q_Registro;
+    const std::unique_ptr<db::Query> walk = rowsToExport(*Q_Registro);
+    db::Query &query = walk ? *walk : *Q_Registro;
     const int columns = NumeroTotalColunas == 0 ? query.fieldCount() : NumeroTotalColunas;
     checkColumns(columns);
     // The file cannot be asked for a column's width, so each one is followed here from the

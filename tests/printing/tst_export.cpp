@@ -223,6 +223,49 @@ private slots:
         QVERIFY(sheet.widths.isEmpty());
     }
 
+    // Both exports read the rows as the query shows them, cached edits included, and a
+    // query without edits is not walked itself: its statement runs again for the export,
+    // and the query keeps only the rows it had read.
+    void exportsReadTheQueryAsShown_data()
+    {
+        QTest::addColumn<bool>("excel2");
+        QTest::addColumn<bool>("edited");
+        QTest::newRow("exportar_excel2") << true << false;
+        QTest::newRow("exportar_excel2, cached edit") << true << true;
+        QTest::newRow("exportar_excel") << false << false;
+        QTest::newRow("exportar_excel, cached edit") << false << true;
+    }
+    void exportsReadTheQueryAsShown()
+    {
+        QFETCH(bool, excel2);
+        QFETCH(bool, edited);
+        host->exec("create table lote(\"NUMERO\" integer, \"CLIENTE\" varchar(20))");
+        host->exec("insert into lote values (1, 'Alfa'), (2, 'Bravo'), (3, 'Charlie')");
+        auto query = std::make_unique<db::Query>();
+        query->setSqlText("select \"NUMERO\", \"CLIENTE\" from lote where \"NUMERO\" > :n order by 1");
+        query->paramByName("n").setAsFloat(1);
+        query->open();
+        if (edited) {
+            query->edit();
+            query->fieldByName("CLIENTE").setValue(QStringLiteral("Editado"));
+            query->post();
+        }
+        TF_Print_Form5 form;
+        if (excel2)
+            form.exportar_excel2(query.get(), path("x.xlsx"));
+        else
+            form.exportar_excel(query.get(), path("x.xlsx"), 0);
+        const auto sheet = test::readXlsxSheet(path("x.xlsx"), 0);
+        QVERIFY(sheet.read);
+        QCOMPARE(sheet.cells.value("B2").value, edited ? QStringLiteral("Editado") : QStringLiteral("Bravo"));
+        QCOMPARE(sheet.cells.value("B3").value, QStringLiteral("Charlie"));
+        QVERIFY(!sheet.cells.contains("A4"));
+        if (!edited) {
+            QCOMPARE(query->fetchedCount(), 1);
+            QCOMPARE(query->recNo(), 1);
+        }
+    }
+
     void excel2Workbook()
     {
         host->exec("create table lote(\"NUMERO\" integer, \"CLIENTE\" varchar(20), \"PESO\" real)");
@@ -544,7 +587,6 @@ private slots:
         auto query = open("select \"A\", \"B\" from lote");
         TF_Print_Form5 form;
         QList<Qt::CursorShape> cursors;
-        connect(query.get(), &db::Query::scrolled, this, [&] { cursors << form.cursor().shape(); });
         writeFile(path("x.xlsx"), "kept");
         QString error;
         try {
@@ -559,9 +601,17 @@ private slots:
         QCOMPARE(fileBytes(path("x.xlsx")), QByteArray("kept"));
         QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"x.xlsx"});
 
-        // While it writes, the form shows the database-wait cursor.
-        cursors.clear();
+        // While it writes, the form shows the database-wait cursor: seen from the events that
+        // its progress window lets through once enough rows have been written.
+        host->exec("with recursive n(i) as (select 5 union all select i + 1 from n where i < 600)"
+                   " insert into lote select i, i from n");
+        query->open();
+        TF_Print_Form5::setExportProgressDelay(0);
+        QTimer sample;
+        connect(&sample, &QTimer::timeout, this, [&] { cursors << form.cursor().shape(); });
+        sample.start(0);
         form.exportar_excel(query.get(), path("x.xlsx"), 2);
+        sample.stop();
         QVERIFY(cursors.contains(Qt::BusyCursor));
         QCOMPARE(form.cursor().shape(), Qt::ArrowCursor);
     }
