@@ -24,4 +24,9 @@ QString Cursor::toString(qsizetype row, int column)
     return value(row, column).toString();
 }
 
+bool Cursor::utf8Text(qsizetype, int, QByteArrayView *)
+{
+    return false;
+}
+
 } // namespace velto::db

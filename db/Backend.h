@@ -4,6 +4,7 @@
 
 #include "Types.h"
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 #include <QVariant>
@@ -44,6 +45,9 @@ public:
     virtual double toDouble(qsizetype row, int column);
     virtual qint64 toInt64(qsizetype row, int column);
     virtual QString toString(qsizetype row, int column);
+    // A text cell's bytes as stored (UTF-8), valid until the cursor moves on; false when the
+    // cell is not a text the backend holds as such (a null, a number, another type).
+    virtual bool utf8Text(qsizetype row, int column, QByteArrayView *text);
 };
 
 // What the dialect tells a backend about a translated statement.

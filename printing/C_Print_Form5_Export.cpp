@@ -206,7 +206,11 @@ void TF_Print_Form5::exportar_excel2(db::Query *Q_Registro, const QString &camin
                     book->writeDateTime(c, row, field.asFloat());
                     break;
                 case CellKind::Text:
-                    book->writeText(c, row, field.displayText());
+                    // Stored text is written as it is; anything else as the field shows it.
+                    if (const auto stored = field.storedUtf8())
+                        book->writeText(c, row, *stored);
+                    else
+                        book->writeText(c, row, field.displayText());
                     break;
                 }
             }

@@ -182,6 +182,14 @@ public:
 
     QVariant value(qsizetype row, int column) override { return read(row, column); }
 
+    bool utf8Text(qsizetype row, int column, QByteArrayView *text) override
+    {
+        if (m_types[size_t(column)] != FieldType::String || PQgetisnull(m_result, int(row), column))
+            return false;
+        *text = QByteArrayView(PQgetvalue(m_result, int(row), column), PQgetlength(m_result, int(row), column));
+        return true;
+    }
+
 protected:
     QVariant read(qsizetype row, int column) const
     {
@@ -233,7 +241,6 @@ protected:
     int m_columns = 0;
     int m_rows = 0;
 
-private:
     QStringList m_names;
     std::vector<FieldType> m_types;
 };
@@ -278,6 +285,10 @@ public:
     qint64 toInt64(qsizetype row, int column) override { return PgCursor::toInt64(local(row), column); }
     QString toString(qsizetype row, int column) override { return PgCursor::toString(local(row), column); }
     QVariant value(qsizetype row, int column) override { return read(local(row), column); }
+    bool utf8Text(qsizetype row, int column, QByteArrayView *text) override
+    {
+        return PgCursor::utf8Text(local(row), column, text);
+    }
 
     // Another statement is about to run on the connection: the rest of the rows are read
     // now and the walk's transaction ends. A failure is kept for the walk that reaches it.

@@ -211,6 +211,17 @@ public:
         return value(row, column).toString();
     }
 
+    bool utf8Text(qsizetype row, int column, QByteArrayView *text) override
+    {
+        if (m_types[size_t(column)] != FieldType::String)
+            return false;
+        const Cell &c = at(row, column);
+        if (c.type != SQLITE_TEXT)
+            return false;
+        *text = QByteArrayView(c.bytes, qsizetype(c.len));
+        return true;
+    }
+
     QVariant value(qsizetype row, int column) override
     {
         const Cell &c = at(row, column);

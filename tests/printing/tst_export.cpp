@@ -196,6 +196,14 @@ private slots:
         QTest::newRow("large integer as text") << "bigint" << "9007199254740993" << "inlineStr" << "9007199254740993"
                                                << "";
         QTest::newRow("markup in text") << "varchar(20)" << "'<b>&amp;\"'" << "inlineStr" << "<b>&amp;\"" << "";
+        QTest::newRow("accented text") << "varchar(20)" << "'Açougue São João'" << "inlineStr"
+                                       << QStringLiteral("Açougue São João") << "";
+        // Bytes that are not UTF-8 would make the sheet's XML unreadable.
+        QTest::newRow("text that is not UTF-8") << "varchar(20)" << "cast(x'41c328' as text)" << "inlineStr"
+                                                << QStringLiteral("A\uFFFD(") << "";
+        QTest::newRow("text longer than a cell: cut") << "varchar(40000)" << "printf('%.40000c', 'x')" << "inlineStr"
+                                                      << QString(32767, u'x') << "";
+        QTest::newRow("number in a text column") << "varchar(20)" << "42" << "inlineStr" << "42" << "";
     }
     void excel2Cells()
     {
