@@ -20,11 +20,11 @@ struct BoundValue {
     QString text;
 };
 
-// Result of one statement: columns, then rows fetched on demand and kept for random access.
 class DbError;
 // What a forward cursor throws when asked for a row it has left behind.
 DbError leftBehindError();
 
+// Result of one statement: columns, then rows fetched on demand and kept for random access.
 class Cursor
 {
 public:

@@ -127,11 +127,13 @@ void checkColumns(int columns)
 
 // The export reads the query once from first to last: its statement runs again as a
 // unidirectional query, which holds one row at a time, where walking the query itself would
-// keep every row in it. A query with edits of its own (they live only in it), or one that is
-// not open, is walked itself.
+// make it keep every row. The query itself is walked when that costs no memory (it holds its
+// whole result already, as a PostgreSQL one does, so the server is not asked twice), when it
+// has edits of its own (they live only in it), or when it is not open.
 std::unique_ptr<db::Query> rowsToExport(db::Query &source)
 {
-    if (!source.active() || source.unidirectional() || source.editing() || source.hasCachedEdits())
+    if (!source.active() || source.unidirectional() || source.allFetched() || source.editing()
+        || source.hasCachedEdits())
         return nullptr;
     return source.openUnidirectionalCopy();
 }

@@ -231,22 +231,27 @@ private slots:
         QVERIFY(sheet.widths.isEmpty());
     }
 
-    // Both exports read the rows as the query shows them, cached edits included, and a
-    // query without edits is not walked itself: its statement runs again for the export,
-    // and the query keeps only the rows it had read.
+    // Both exports read the rows as the query shows them, cached edits included. A query
+    // without edits that has not read its whole result is not walked itself: its statement
+    // runs again for the export, and the query keeps only the rows it had read. One that
+    // holds its whole result is walked itself, without asking the database again.
     void exportsReadTheQueryAsShown_data()
     {
         QTest::addColumn<bool>("excel2");
         QTest::addColumn<bool>("edited");
-        QTest::newRow("exportar_excel2") << true << false;
-        QTest::newRow("exportar_excel2, cached edit") << true << true;
-        QTest::newRow("exportar_excel") << false << false;
-        QTest::newRow("exportar_excel, cached edit") << false << true;
+        QTest::addColumn<bool>("held");
+        QTest::newRow("exportar_excel2") << true << false << false;
+        QTest::newRow("exportar_excel2, cached edit") << true << true << false;
+        QTest::newRow("exportar_excel2, whole result held") << true << false << true;
+        QTest::newRow("exportar_excel") << false << false << false;
+        QTest::newRow("exportar_excel, cached edit") << false << true << false;
+        QTest::newRow("exportar_excel, whole result held") << false << false << true;
     }
     void exportsReadTheQueryAsShown()
     {
         QFETCH(bool, excel2);
         QFETCH(bool, edited);
+        QFETCH(bool, held);
         host->exec("create table lote(\"NUMERO\" integer, \"CLIENTE\" varchar(20))");
         host->exec("insert into lote values (1, 'Alfa'), (2, 'Bravo'), (3, 'Charlie')");
         auto query = std::make_unique<db::Query>();
@@ -258,6 +263,10 @@ private slots:
             query->fieldByName("CLIENTE").setValue(QStringLiteral("Editado"));
             query->post();
         }
+        if (held) {
+            QCOMPARE(query->recordCount(), 2);
+            host->exec("update lote set \"CLIENTE\" = 'Mudou'");
+        }
         TF_Print_Form5 form;
         if (excel2)
             form.exportar_excel2(query.get(), path("x.xlsx"));
@@ -268,7 +277,10 @@ private slots:
         QCOMPARE(sheet.cells.value("B2").value, edited ? QStringLiteral("Editado") : QStringLiteral("Bravo"));
         QCOMPARE(sheet.cells.value("B3").value, QStringLiteral("Charlie"));
         QVERIFY(!sheet.cells.contains("A4"));
-        if (!edited) {
+        if (held) {
+            QCOMPARE(sheet.cells.value("B2").value, QStringLiteral("Bravo"));   // the rows it held
+            QCOMPARE(query->recNo(), 2);
+        } else if (!edited) {
             QCOMPARE(query->fetchedCount(), 1);
             QCOMPARE(query->recNo(), 1);
         }
