@@ -201,6 +201,7 @@ public:
     Result<Value> set(QStringView name, const QVariant &plainValue) { return set(name, Value::plain(plainValue)); }
 
 private:
+    friend struct ContractAccess; // the reader fills objects it has already checked
     explicit Contract(const ContractClass &cls);
     const ContractClass *m_class;
     std::vector<Value> m_values;
