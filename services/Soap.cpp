@@ -1286,7 +1286,8 @@ Message emptyMessage(const OperationInfo &op)
 
 namespace {
 
-Result<QByteArray> writeMessage(const OperationInfo &op, const std::vector<Value> &params, const Value *result, bool response)
+Result<QByteArray> writeMessage(const OperationInfo &op, const std::vector<Value> &params, const Value *result, bool response,
+                                bool indent = false)
 {
     if (!isSoap(op))
         return refusedFor<QByteArray>(op);
@@ -1294,6 +1295,10 @@ Result<QByteArray> writeMessage(const OperationInfo &op, const std::vector<Value
         return Result<QByteArray>::failure(
             QStringLiteral("%1 takes %2 parameters, %3 given").arg(op.name).arg(op.params.size()).arg(params.size()));
     Writer w(op);
+    if (indent) {
+        w.xml().setAutoFormatting(true);
+        w.xml().setAutoFormattingIndent(2);
+    }
     const bool rpc = op.binding == Binding::RpcEncoded;
     w.startEnvelope();
     w.xml().writeStartElement(op.ns, response ? op.name + QStringLiteral("Response") : op.name);
@@ -1364,8 +1369,10 @@ Message exampleMessage(const OperationInfo &op)
 
 Result<QByteArray> exampleRequest(const OperationInfo &op)
 {
+    if (!isSoap(op))
+        return refusedFor<QByteArray>(op);
     const Message m = exampleMessage(op);
-    return writeRequest(op, m.params);
+    return writeMessage(op, m.params, nullptr, false, true); // indented: it is read by people
 }
 
 QStringList formFields(const OperationInfo &op)
