@@ -151,6 +151,23 @@ QString variantText(const QVariant &v, const QString &xsType)
     return v.toString();
 }
 
+// Text as XML: a carriage return goes as a reference, since a reader turns a literal one into
+// a line feed.
+void writeCharacters(QXmlStreamWriter &out, const QString &text)
+{
+    qsizetype from = 0;
+    for (qsizetype cr = text.indexOf(u'\r'); cr >= 0; cr = text.indexOf(u'\r', from)) {
+        if (cr > from)
+            out.writeCharacters(text.mid(from, cr - from));
+        out.writeEntityReference(QStringLiteral("#13"));
+        from = cr + 1;
+    }
+    if (from == 0)
+        out.writeCharacters(text);
+    else if (from < text.size())
+        out.writeCharacters(text.mid(from));
+}
+
 // Copies one token keeping the prefixes as written: namespace declarations go out as the
 // attributes they were, so that copied XML means what it meant where it came from.
 void copyToken(const QXmlStreamReader &in, QXmlStreamWriter &out)
@@ -171,7 +188,7 @@ void copyToken(const QXmlStreamReader &in, QXmlStreamWriter &out)
         if (in.isCDATA())
             out.writeCDATA(in.text().toString());
         else
-            out.writeCharacters(in.text().toString());
+            writeCharacters(out, in.text().toString());
         break;
     case QXmlStreamReader::Comment:
         out.writeComment(in.text().toString());
@@ -302,7 +319,7 @@ public:
                             .arg(name)
                             .arg(int(text[bad].unicode()), 4, 16, QLatin1Char('0'))
                             .arg(bad + 1));
-        xml().writeCharacters(text);
+        velto::services::writeCharacters(xml(), text);
         return true;
     }
 

@@ -374,6 +374,7 @@ void TestSoap::variants_data()
     QTest::newRow("dateTime") << QVariant::fromValue(*XSDateTime::fromXml(u"2026-01-02T03:04:05Z"))
                               << QByteArray("xsi:type=\"xs:dateTime\">2026-01-02T03:04:05Z<");
     QTest::newRow("bytes") << QVariant(QByteArray("\x01\x02", 2)) << QByteArray("xsi:type=\"xs:base64Binary\">AQI=<");
+    QTest::newRow("text with a carriage return") << QVariant(QStringLiteral("a\r\nb")) << QByteArray(">a&#13;\nb<");
     QTest::newRow("null") << QVariant() << QByteArray("<OwnerData xsi:nil=\"true\"/>");
 }
 
