@@ -30,6 +30,11 @@ public:
     }
 
     ValueType valueType(int unit, const TypeRef &ref) const;
+    const QStringList &literals(int infoEntry) const
+    {
+        static const QStringList none;
+        return infoEntry >= 0 && infoEntry < int(m_literals.size()) ? m_literals[std::size_t(infoEntry)] : none;
+    }
 
 private:
     static qint64 key(int unit, int type, bool element) { return (qint64(unit) << 20) | (qint64(type) << 1) | (element ? 1 : 0); }
@@ -39,8 +44,10 @@ private:
         registerUnits();
         const Registries &r = registries();
         const TypeRegistry &types = r.types();
+        m_literals.resize(std::size_t(types.infoCount()));
         for (int e = 0; e < types.infoCount(); ++e) {
             const TypeHandle h{false, e};
+            m_literals[std::size_t(e)] = types.literals(e);
             const int unit = types.unitOf(h);
             m_infoByType.insert(key(unit, int(&types.declaration(h) - units[unit].types), false), e);
         }
@@ -104,6 +111,7 @@ private:
 
     std::vector<std::unique_ptr<ContractClass>> m_classes;
     QHash<qint64, int> m_classByType, m_infoByType;
+    std::vector<QStringList> m_literals; // enumerations' literals, read once
 };
 
 namespace {
@@ -295,7 +303,7 @@ const ContractClass *ValueType::contractClass() const
 
 QStringList ValueType::literals() const
 {
-    return kind == ValueKind::Enumeration ? registries().types().literals(type.entry) : QStringList();
+    return kind == ValueKind::Enumeration ? model().literals(type.entry) : QStringList();
 }
 
 // --- ContractClass

@@ -600,16 +600,24 @@ public:
         return true;
     }
 
-    // The text of a start tag's element, which must hold no elements.
+    // The text of a start tag's element, which must hold no elements. Ends on its end tag, so
+    // that the element's name is at hand for an error.
     bool readText(QString &out)
     {
         out.clear();
-        const QString name = m_xml.name().toString();
+        bool first = true;
         for (;;) {
             switch (next()) {
-            case QXmlStreamReader::Characters: out.append(m_xml.text()); break;
+            case QXmlStreamReader::Characters:
+                if (first)
+                    out = m_xml.text().toString();
+                else
+                    out.append(m_xml.text());
+                first = false;
+                break;
             case QXmlStreamReader::EndElement: return true;
-            case QXmlStreamReader::StartElement: return fail(QStringLiteral("element %1 holds elements where a value is expected").arg(name));
+            case QXmlStreamReader::StartElement:
+                return fail(QStringLiteral("element %1 is where a value is expected").arg(m_xml.name().toString()));
             case QXmlStreamReader::Invalid:
             case QXmlStreamReader::EndDocument: return fail(QStringLiteral("the XML ends early"));
             default: break;
@@ -662,6 +670,7 @@ public:
     bool readPlain(const ValueType &type, Value &out);
     bool readVariant(Value &out);
     bool readArray(const ValueType &type, Value &out);
+    bool readBytes(Value &out);
     bool captureInto(QString &text);
     // The wrapper's children into `message`: for a response, the result and the var and out
     // parameters; for a request, the in and var parameters.
@@ -858,12 +867,12 @@ bool Reader::readVariant(Value &out)
 
 bool Reader::readPlain(const ValueType &type, Value &out)
 {
-    const QString name = m_xml.name().toString();
     QString text;
     if (!readText(text))
         return false;
+    // On the end tag: its name is the element's.
     const auto wrong = [&](const QString &what) {
-        return fail(QStringLiteral("element %1: \"%2\" is not %3").arg(name, text.left(80), what));
+        return fail(QStringLiteral("element %1: \"%2\" is not %3").arg(m_xml.name().toString(), text.left(80), what));
     };
     switch (type.kind) {
     case ValueKind::Text:
@@ -929,20 +938,61 @@ bool Reader::readPlain(const ValueType &type, Value &out)
         const QString literal = text.trimmed();
         if (!type.literals().contains(literal))
             return fail(QStringLiteral("element %1: \"%2\" is not a literal of the enumeration %3")
-                            .arg(name, literal.left(80), type.xmlName()));
+                            .arg(m_xml.name().toString(), literal.left(80), type.xmlName()));
         out = Value::plain(literal);
         return true;
     }
-    case ValueKind::Array: { // bytes
-        const QByteArray latin = text.toLatin1();
-        auto decoded = QByteArray::fromBase64Encoding(latin, QByteArray::AbortOnBase64DecodingErrors);
-        if (!decoded)
-            return wrong(QStringLiteral("base64Binary"));
-        out = Value::bytes(std::move(decoded.decoded));
-        return true;
-    }
+    case ValueKind::Array: // bytes are read by readBytes
+
     default:
-        return fail(QStringLiteral("element %1: not a plain value").arg(name));
+        return fail(QStringLiteral("element %1: not a plain value").arg(m_xml.name().toString()));
+    }
+}
+
+bool Reader::readBytes(Value &out)
+{
+    // Decoded slice by slice as the text arrives: a file of many megabytes is never held
+    // again as a second text.
+    QByteArray bytes, pending;
+    bool bad = false;
+    const auto take = [&](QStringView text) {
+        for (qsizetype from = 0; from < text.size() && !bad; from += 65536) {
+            for (QChar c : text.mid(from, 65536)) {
+                if (c.isSpace())
+                    continue;
+                if (c.unicode() > 127) {
+                    bad = true;
+                    return;
+                }
+                pending.append(char(c.unicode()));
+            }
+            const qsizetype whole = pending.size() - pending.size() % 4;
+            if (whole == 0)
+                continue;
+            auto decoded = QByteArray::fromBase64Encoding(pending.left(whole), QByteArray::AbortOnBase64DecodingErrors);
+            // Padding may only close the text.
+            if (!decoded || (pending.left(whole).contains('=') && whole != pending.size()))
+                bad = true;
+            bytes.append(decoded.decoded);
+            pending.remove(0, whole);
+        }
+    };
+    for (;;) {
+        switch (next()) {
+        case QXmlStreamReader::Characters:
+            take(m_xml.text());
+            break;
+        case QXmlStreamReader::EndElement:
+            if (bad || !pending.isEmpty())
+                return fail(QStringLiteral("element %1: the text is not base64Binary").arg(m_xml.name().toString()));
+            out = Value::bytes(std::move(bytes));
+            return true;
+        case QXmlStreamReader::StartElement:
+            return fail(QStringLiteral("element %1 is where a value is expected").arg(m_xml.name().toString()));
+        case QXmlStreamReader::Invalid:
+        case QXmlStreamReader::EndDocument: return fail(QStringLiteral("the XML ends early"));
+        default: break;
+        }
     }
 }
 
@@ -1072,7 +1122,7 @@ bool Reader::readValue(const ValueType &type, int flags, Value &out)
     }
     case ValueKind::Array:
         if (type.isBytes())
-            return readPlain(type, out);
+            return readBytes(out);
         return readArray(type, out);
     default: return readPlain(type, out);
     }

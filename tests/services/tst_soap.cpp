@@ -488,6 +488,19 @@ void TestSoap::largeResponse()
     QCOMPARE(m->result.items().size(), std::size_t(20000));
     QCOMPARE(m->result.items().back().object()->get(u"cod_munic").toVariant(), QVariant(QStringLiteral("19999")));
     QCOMPARE(m->result.items().back().object()->get(u"nome_munic").toVariant(), QVariant(QStringLiteral("S\u00e3o Paulo")));
+
+    // A file as base64 in lines, decoded across many slices.
+    QByteArray bytes(1 << 20, Qt::Uninitialized);
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 7919) >> 3);
+    QByteArray base64 = bytes.toBase64();
+    for (qsizetype at = 76; at < base64.size(); at += 78)
+        base64.insert(at, "\r\n");
+    const OperationInfo send = operation(QStringLiteral("ICTe.EnviarArquivoXMLCTe"));
+    const Result<Message> sent = readRequest(send, envelope("<EnviarArquivoXMLCTe xmlns=\"http://tempuri.org/\"><arquivo>" + base64
+                                                                + "</arquivo></EnviarArquivoXMLCTe>"));
+    QVERIFY2(sent.ok(), qPrintable(sent.error()));
+    QVERIFY(sent->params[0].bytes() == bytes);
 }
 
 void TestSoap::httpInterfaces()
@@ -591,7 +604,10 @@ void TestSoap::badInput_data()
         << "element SMPPontoModeloIntegracao: xsi:type Coordenada is not a class derived from SMPPontoModeloIntegracao";
     QTest::newRow("bad base64") << "ICTe.EnviarArquivoXMLCTe"
                                 << envelope("<EnviarArquivoXMLCTe xmlns=\"http://tempuri.org/\"><arquivo>@@@</arquivo></EnviarArquivoXMLCTe>")
-                                << "element arquivo: \"@@@\" is not base64Binary";
+                                << "element arquivo: the text is not base64Binary";
+    QTest::newRow("base64 padding inside") << "ICTe.EnviarArquivoXMLCTe"
+                                           << envelope("<EnviarArquivoXMLCTe xmlns=\"http://tempuri.org/\"><arquivo>AA==AAAA</arquivo></EnviarArquivoXMLCTe>")
+                                           << "element arquivo: the text is not base64Binary";
     QTest::newRow("missing parameter") << "ISMP.InserePontoSMP"
                                        << envelope("<InserePontoSMP xmlns=\"http://tempuri.org/\"><token>1</token></InserePontoSMP>")
                                        << "element idSMP of InserePontoSMP is missing";
