@@ -492,7 +492,7 @@ void TestSoap::largeResponse()
     // A file as base64 in lines, decoded across many slices.
     QByteArray bytes(1 << 20, Qt::Uninitialized);
     for (int i = 0; i < bytes.size(); ++i)
-        bytes[i] = char((i * 7919) >> 3);
+        bytes[i] = char((unsigned(i) * 7919u) >> 3);
     QByteArray base64 = bytes.toBase64();
     for (qsizetype at = 76; at < base64.size(); at += 78)
         base64.insert(at, "\r\n");
