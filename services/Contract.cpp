@@ -221,7 +221,10 @@ ValueType ContractModel::valueType(int unit, const TypeRef &ref) const
     return t;
 }
 
-bool ValueType::isBytes() const { return kind == ValueKind::Array && item().kind == ValueKind::Byte; }
+bool ValueType::isBytes() const
+{
+    return kind == ValueKind::Bytes || (kind == ValueKind::Array && item().kind == ValueKind::Byte);
+}
 
 ValueType ValueType::item() const
 {
@@ -254,6 +257,7 @@ QString ValueType::name() const
     case ValueKind::DateTime: return QStringLiteral("TXSDateTime");
     case ValueKind::Variant: return QStringLiteral("Variant");
     case ValueKind::Schema: return QStringLiteral("IXMLDocument");
+    case ValueKind::Bytes: return QStringLiteral("TByteDynArray");
     case ValueKind::Object:
         if (const ContractClass *c = contractClass())
             return c->name();
@@ -280,6 +284,7 @@ QString ValueType::xmlName() const
     case ValueKind::DateTime: return QStringLiteral("dateTime");
     case ValueKind::Variant: return QStringLiteral("anyType");
     case ValueKind::Schema: return QStringLiteral("schema");
+    case ValueKind::Bytes: return QStringLiteral("base64Binary");
     case ValueKind::Object:
     case ValueKind::Array:
     case ValueKind::Enumeration:
@@ -482,6 +487,7 @@ Value initialValue(const ValueType &type)
         const QStringList l = type.literals();
         return Value::plain(l.isEmpty() ? QString() : l.first());
     }
+    case ValueKind::Bytes: return Value::bytes(QByteArray());
     case ValueKind::Array: return type.isBytes() ? Value::bytes(QByteArray()) : Value::array({});
     case ValueKind::Decimal:
     case ValueKind::DateTime:
@@ -497,6 +503,13 @@ Result<Value> checkedValue(const ValueType &type, Value value)
         return Result<Value>::failure(QStringLiteral("%1 given where %2 is expected").arg(got, type.name()));
     };
     const Held held = value.held();
+    if (type.isBytes()) {
+        if (held == Held::Nothing)
+            return Value::bytes(QByteArray());
+        if (held != Held::Bytes)
+            return wrong(QStringLiteral("a value other than bytes"));
+        return value;
+    }
     switch (type.kind) {
     case ValueKind::Text:
     case ValueKind::Schema:
@@ -567,14 +580,9 @@ Result<Value> checkedValue(const ValueType &type, Value value)
             return wrong(QStringLiteral("an object of class %1").arg(actual.name()));
         return value;
     }
+    case ValueKind::Bytes:
+        return value;
     case ValueKind::Array: {
-        if (type.isBytes()) {
-            if (held == Held::Nothing)
-                return Value::bytes(QByteArray());
-            if (held != Held::Bytes)
-                return wrong(QStringLiteral("a value other than bytes"));
-            return value;
-        }
         if (held == Held::Nothing)
             return Value::array({});
         if (held != Held::Array)

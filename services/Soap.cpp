@@ -481,6 +481,7 @@ bool Writer::writeElement(const ValueType &type, const Value &value, const QStri
         return writePlain(type, value, ns, name);
     case ValueKind::Schema:
         return writeSchema(value.toVariant().toString(), name);
+    case ValueKind::Bytes:
     case ValueKind::Array: {
         if (type.isBytes()) {
             w.writeStartElement(ns, name);
@@ -956,6 +957,7 @@ bool Reader::readBytes(Value &out)
     QByteArray bytes, pending;
     bool bad = false;
     const auto take = [&](QStringView text) {
+        bytes.reserve(bytes.size() + text.size() / 4 * 3 + 3);
         for (qsizetype from = 0; from < text.size() && !bad; from += 65536) {
             for (QChar c : text.mid(from, 65536)) {
                 if (c.isSpace())
@@ -1120,6 +1122,7 @@ bool Reader::readValue(const ValueType &type, int flags, Value &out)
         out = Value::plain(text);
         return true;
     }
+    case ValueKind::Bytes:
     case ValueKind::Array:
         if (type.isBytes())
             return readBytes(out);
@@ -1221,6 +1224,7 @@ Value exampleValue(const ValueType &type, std::vector<const ContractClass *> &pa
             return Value();
         return Value::object(exampleOf(*cls, path));
     }
+    case ValueKind::Bytes:
     case ValueKind::Array: {
         if (type.isBytes())
             return Value::bytes(QByteArrayLiteral("exemplo"));
@@ -1320,6 +1324,9 @@ Result<OperationInfo> OperationInfo::find(const QString &interfaceName, const QS
             ParameterInfo info;
             info.name = document ? QString::fromUtf8(decl.returnName) : QStringLiteral("return");
             info.type = ValueType::of(ie.unit, decl.result);
+            // A byte result stands for a byte array (a file), base64 on the wire.
+            if (info.type.kind == ValueKind::Byte)
+                info.type.kind = ValueKind::Bytes;
             info.mode = ParamMode::Out;
             info.flags = decl.methodFlags;
             if (document && !(info.flags & Unqualified))

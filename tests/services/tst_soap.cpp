@@ -239,6 +239,7 @@ void TestSoap::wireForm_data()
     QTest::newRow("tracking array without item name: the item type's name")
         << "SiviraFullWebServiceSoap.ImportarViagem" << 6 << QByteArray("<ns1:Entregas><ns1:Entrega>");
     QTest::newRow("bytes as base64") << "ICTe.EnviarArquivoXMLCTe" << 7 << QByteArray(">AAEC/w==</");
+    QTest::newRow("byte result as base64") << "ISDM.XmlArmazenado" << 9 << QByteArray("<return xsi:type=\"xs:base64Binary\">PENU/w==</return>");
     QTest::newRow("RPC array: soapenc:Array of items")
         << "ISDMCep.ConsultaCep" << 8 << QByteArray("xsi:type=\"soapenc:Array\" soapenc:arrayType=\"ns2:CepStruct[1]\"><item xsi:type=\"ns2:CepStruct\">");
 }
@@ -315,6 +316,10 @@ void TestSoap::wireForm()
     }
     case 7:
         m.params[0] = Value::bytes(QByteArray("\x00\x01\x02\xff", 4));
+        break;
+    case 9:
+        m.result = Value::bytes(QByteArray("<CT\xff", 4));
+        response = true;
         break;
     case 8: {
         ContractPtr cep = Contract::create(QStringLiteral("CepStruct"), QStringLiteral("WS_CEP"));
