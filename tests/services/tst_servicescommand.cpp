@@ -17,7 +17,7 @@ Result run(const QStringList &args)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VELTO_SOAP_SERVICE_NS"), QStringLiteral("urn:placeholder/"));
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(VELTO_BINARY_DIR "/host/velto-host"), QStringList{QStringLiteral("services")} + args);
+    p.start(qEnvironmentVariable("VELTO_BINARY_DIR") + QStringLiteral("/host/velto-host"), QStringList{QStringLiteral("services")} + args);
     Result r;
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
         return r;
