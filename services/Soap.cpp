@@ -552,7 +552,8 @@ public:
                 return QXmlStreamReader::Invalid;
             }
             m_marks.push_back(m_scope.size());
-            for (const QXmlStreamNamespaceDeclaration &d : m_xml.namespaceDeclarations())
+            // Iterated as const: a non-const loop would copy the list each time.
+            for (const QXmlStreamNamespaceDeclaration &d : std::as_const(declarations = m_xml.namespaceDeclarations()))
                 m_scope.emplace_back(d.prefix().toString(), d.namespaceUri().toString());
             break;
         case QXmlStreamReader::EndElement:
@@ -687,6 +688,7 @@ private:
     int m_depth = 0;
     std::vector<std::pair<QString, QString>> m_scope;
     std::vector<std::size_t> m_marks;
+    QXmlStreamNamespaceDeclarations declarations;
 };
 
 bool Reader::openBody(const QString &wrapper)
