@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 
 #include "services/Registry.h"
+#include "services/Soap.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,9 @@ const char kDescription[] =
     "--type NAMESPACE XMLNAME: every registration of that namespace and XML name, earlier\n"
     "  units first, with its properties (name, type, XML type, flags, array-item name),\n"
     "  literals or item type.\n"
+    "--request INTERFACE.OPERATION: an example request envelope with every element present\n"
+    "  (a type that contains itself is written one level deep); for the HTTP GET and POST\n"
+    "  interfaces, a line saying so and the form fields.\n"
     "Namespaces follow VELTO_SOAP_SERVICE_NS, VELTO_SOAP_CONTRACT_BASE, VELTO_SOAP_ARRAYS_NS,\n"
     "VELTO_SOAP_STREAM_NS and VELTO_SOAP_VENDOR_<NAME>. Exit status 1: nothing registered\n"
     "under that name.";
@@ -107,6 +111,29 @@ int interfaceReport(const Registries &r, const QString &name)
     return 0;
 }
 
+int requestReport(const QString &qualified)
+{
+    const Result<OperationInfo> op = OperationInfo::find(qualified);
+    if (!op) {
+        err(QStringLiteral("velto-host services: ") + op.error());
+        return 1;
+    }
+    if (op->binding == Binding::HttpGet || op->binding == Binding::HttpPost) {
+        print(QStringLiteral("%1 is an HTTP %2 interface: no SOAP envelope; form fields: %3")
+                  .arg(op->interfaceName, op->binding == Binding::HttpGet ? QStringLiteral("GET") : QStringLiteral("POST"),
+                       formFields(*op).join(QStringLiteral(", "))));
+        return 0;
+    }
+    const Result<QByteArray> xml = exampleRequest(*op);
+    if (!xml) {
+        err(QStringLiteral("velto-host services: ") + xml.error());
+        return 1;
+    }
+    std::fwrite(xml->constData(), 1, size_t(xml->size()), stdout);
+    std::fputc('\n', stdout);
+    return 0;
+}
+
 int typeReport(const Registries &r, const QString &ns, const QString &xmlName)
 {
     const TypeRegistry &types = r.types();
@@ -142,7 +169,7 @@ int typeReport(const Registries &r, const QString &ns, const QString &xmlName)
 int runServicesCommand(int argc, char **argv)
 {
     velto::host::CommandLine cli(
-        QStringLiteral("velto-host services (--summary | --interface NAME | --type NAMESPACE XMLNAME)"),
+        QStringLiteral("velto-host services (--summary | --interface NAME | --type NAMESPACE XMLNAME | --request INTERFACE.OPERATION)"),
         QString::fromLatin1(kDescription));
     cli.parser().addOption(QCommandLineOption(QStringLiteral("summary"), QStringLiteral("The counts per unit.")));
     cli.parser().addOption(
@@ -150,19 +177,21 @@ int runServicesCommand(int argc, char **argv)
     cli.parser().addOption(QCommandLineOption(QStringLiteral("type"),
                                               QStringLiteral("The registrations of NAMESPACE and the XML name after it."),
                                               QStringLiteral("NAMESPACE")));
+    cli.parser().addOption(QCommandLineOption(QStringLiteral("request"), QStringLiteral("An example request of an operation."),
+                                              QStringLiteral("INTERFACE.OPERATION")));
     cli.parser().addPositionalArgument(QStringLiteral("XMLNAME"), QStringLiteral("With --type: the XML name."));
     QString mode;
     try {
         if (!cli.parse(argc, argv))
             return 0;
         int modes = 0;
-        for (const char *m : {"summary", "interface", "type"})
+        for (const char *m : {"summary", "interface", "type", "request"})
             if (cli.parser().isSet(QString::fromLatin1(m))) {
                 mode = QString::fromLatin1(m);
                 ++modes;
             }
         if (modes != 1)
-            throw velto::host::UsageError(QStringLiteral("give one of --summary, --interface and --type"));
+            throw velto::host::UsageError(QStringLiteral("give one of --summary, --interface, --type and --request"));
         const qsizetype positional = cli.parser().positionalArguments().size();
         if (mode == QLatin1String("type") ? positional != 1 : positional != 0)
             throw velto::host::UsageError(mode == QLatin1String("type") ? QStringLiteral("--type needs NAMESPACE and XMLNAME")
@@ -179,6 +208,8 @@ int runServicesCommand(int argc, char **argv)
         summary(r);
         return 0;
     }
+    if (mode == QLatin1String("request"))
+        return requestReport(cli.parser().value(QStringLiteral("request")));
     if (mode == QLatin1String("interface"))
         return interfaceReport(r, cli.parser().value(QStringLiteral("interface")));
     return typeReport(r, cli.parser().value(QStringLiteral("type")), cli.parser().positionalArguments().first());
