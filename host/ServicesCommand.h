@@ -1,5 +1,5 @@
 #pragma once
 
-// velto-host services (--summary | --interface NAME | --type NAMESPACE XMLNAME)
+// velto-host services (--summary | --interface NAME | --type NAMESPACE XMLNAME | --wsdl UNIT)
 // argv[0] is "services". Returns the process exit status.
 int runServicesCommand(int argc, char **argv);

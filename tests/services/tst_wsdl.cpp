@@ -1,0 +1,383 @@
+// The WSDL documents of the binding units: what they declare, that their schemas compile
+// with xmllint, and `velto-host services --wsdl`.
+
+#include "services/Registry.h"
+#include "services/Wsdl.h"
+
+#include <QDir>
+#include <QHash>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QXmlStreamReader>
+
+#include <memory>
+#include <vector>
+
+using namespace velto::services;
+
+namespace {
+
+// The namespace settings the tests run under: short, so that expectations stay readable.
+const char *const kSettings[][2] = {
+    {"VELTO_SOAP_SERVICE_NS", "urn:svc/"},
+    {"VELTO_SOAP_CONTRACT_BASE", "urn:cb/"},
+    {"VELTO_SOAP_ARRAYS_NS", "urn:arrays"},
+    {"VELTO_SOAP_STREAM_NS", "urn:stream"},
+    {"VELTO_SOAP_VENDOR_TRACKING", "urn:track"},
+    {"VELTO_SOAP_VENDOR_PAYMENT", "urn:pay"},
+};
+
+// A small element tree of the document, with QName attribute values resolved to {uri}local.
+struct Node {
+    QString ns, name;
+    QHash<QString, QString> attributes;
+    std::vector<std::unique_ptr<Node>> children;
+};
+
+std::unique_ptr<Node> parse(const QByteArray &xml)
+{
+    static const QStringList qnameAttributes{QStringLiteral("type"), QStringLiteral("base"), QStringLiteral("ref"),
+                                             QStringLiteral("element"), QStringLiteral("message"),
+                                             QStringLiteral("binding"), QStringLiteral("arrayType")};
+    QXmlStreamReader r(xml);
+    std::unique_ptr<Node> root;
+    std::vector<Node *> stack;
+    std::vector<QHash<QString, QString>> scopes;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            QHash<QString, QString> scope = scopes.empty() ? QHash<QString, QString>() : scopes.back();
+            for (const QXmlStreamNamespaceDeclaration &d : r.namespaceDeclarations())
+                scope.insert(d.prefix().toString(), d.namespaceUri().toString());
+            auto node = std::make_unique<Node>();
+            node->ns = r.namespaceUri().toString();
+            node->name = r.name().toString();
+            for (const QXmlStreamAttribute &a : r.attributes()) {
+                QString value = a.value().toString();
+                const qsizetype colon = value.indexOf(QLatin1Char(':'));
+                if (qnameAttributes.contains(a.name().toString()) && colon > 0 && scope.contains(value.left(colon)))
+                    value = QLatin1Char('{') + scope.value(value.left(colon)) + QLatin1Char('}') + value.mid(colon + 1);
+                node->attributes.insert(a.qualifiedName().toString(), value);
+            }
+            Node *raw = node.get();
+            if (stack.empty())
+                root = std::move(node);
+            else
+                stack.back()->children.push_back(std::move(node));
+            stack.push_back(raw);
+            scopes.push_back(scope);
+        } else if (r.isEndElement()) {
+            stack.pop_back();
+            scopes.pop_back();
+        }
+    }
+    return r.hasError() ? nullptr : std::move(root);
+}
+
+const Node *child(const Node *node, const QString &local, const QString &name)
+{
+    const QString key = local == QLatin1String("schema") ? QStringLiteral("targetNamespace") : QStringLiteral("name");
+    for (const auto &c : node->children)
+        if (c->name == local && (name.isEmpty() || c->attributes.value(key) == name))
+            return c.get();
+    return nullptr;
+}
+
+// Follows a path of steps "local" or "local@name"; for xs:schema "schema@targetNamespace",
+// whose slashes belong to the namespace.
+const Node *find(const Node *node, const QString &path)
+{
+    const QStringList steps = path.split(QLatin1Char('/'));
+    for (qsizetype i = 0; node && i < steps.size(); ++i) {
+        const QString local = steps[i].section(QLatin1Char('@'), 0, 0);
+        QString name = steps[i].section(QLatin1Char('@'), 1);
+        const Node *next = child(node, local, name);
+        while (!next && local == QLatin1String("schema") && i + 1 < steps.size()) {
+            name += QLatin1Char('/') + steps[++i];
+            next = child(node, local, name);
+        }
+        node = next;
+    }
+    return node;
+}
+
+// The attributes of a node as "key=value" pairs in key order, for comparison.
+QString describe(const Node *node)
+{
+    QStringList keys = node->attributes.keys();
+    keys.sort();
+    QStringList parts;
+    for (const QString &k : keys)
+        parts << k + QLatin1Char('=') + node->attributes.value(k);
+    return parts.join(QLatin1Char(' '));
+}
+
+QByteArray wsdlOf(const QString &unit)
+{
+    const Registries &r = registries();
+    return wsdlDocument(r, r.unitIndex(unit));
+}
+
+struct Run {
+    int status = -1;
+    QString out, err;
+};
+
+Run run(const QString &program, const QStringList &args, const QString &dir = QString())
+{
+    QProcess p;
+    if (!dir.isEmpty())
+        p.setWorkingDirectory(dir);
+    p.start(program, args);
+    Run r;
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) {
+        r.err = p.errorString();
+        return r;
+    }
+    r.status = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+} // namespace
+
+class TestWsdl : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void schemaCompiles_data();
+    void schemaCompiles();
+    void declarations_data();
+    void declarations();
+    void bindings_data();
+    void bindings();
+    void address_data();
+    void address();
+    void command_data();
+    void command();
+};
+
+void TestWsdl::initTestCase()
+{
+    for (const auto &s : kSettings)
+        qputenv(s[0], s[1]);
+    qunsetenv("VELTO_SOAP_ENDPOINT_ISDMCEP");
+    registerUnits();
+}
+
+void TestWsdl::schemaCompiles_data()
+{
+    QTest::addColumn<QString>("unit");
+    const Registries &r = registries();
+    for (int u = 0; u < r.unitCount(); ++u)
+        QTest::newRow(qPrintable(r.unitName(u))) << r.unitName(u);
+}
+
+// Every schema of the document, split into files with the imports pointing at each other,
+// compiles; the probe document is valid only when they did.
+void TestWsdl::schemaCompiles()
+{
+    QFETCH(QString, unit);
+    const QByteArray wsdl = wsdlOf(unit);
+    QVERIFY(parse(wsdl));
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("unit.wsdl")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(wsdl);
+    file.close();
+    const Run split = run(QStringLiteral(VELTO_PYTHON3),
+                          {QStringLiteral(VELTO_WSDL_TOOLS "/split_schemas.py"), file.fileName(), dir.filePath(QStringLiteral("xsd"))});
+    QVERIFY2(split.status == 0, qPrintable(split.err));
+    const Run lint = run(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--nonet"), QStringLiteral("--schema"),
+                                                    QStringLiteral("driver.xsd"), QStringLiteral("probe.xml")},
+                         dir.filePath(QStringLiteral("xsd")));
+    QVERIFY2(lint.status == 0, qPrintable(lint.err.left(2000)));
+}
+
+void TestWsdl::declarations_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("attributes");
+
+    const QString types = QStringLiteral("types/schema@");
+    const QString cte = types + QStringLiteral("urn:cb/Dominio.ObjetosDeValor.WebService.CTe/");
+    QTest::newRow("optional nillable text") << "WSCTe" << cte + "complexType@CTe/sequence/element@Chave"
+                                            << "minOccurs=0 name=Chave nillable=true type={http://www.w3.org/2001/XMLSchema}string";
+    QTest::newRow("optional decimal") << "WSCTe" << cte + "complexType@CTe/sequence/element@AliquotaISS"
+                                      << "minOccurs=0 name=AliquotaISS type={http://www.w3.org/2001/XMLSchema}decimal";
+    QTest::newRow("contract of another namespace")
+        << "WSCTe" << cte + "complexType@CTe/sequence/element@CentroResultado"
+        << "minOccurs=0 name=CentroResultado nillable=true type={urn:cb/Dominio.ObjetosDeValor.Embarcador.ConfiguracaoContabil}CentroResultado";
+    QTest::newRow("element class") << "WSCTe" << cte + "element@CTe"
+                                   << "name=CTe nillable=true type={urn:cb/Dominio.ObjetosDeValor.WebService.CTe}CTe";
+    QTest::newRow("byte array") << "WSCTe" << types + "urn:stream/simpleType@StreamBody/restriction"
+                                << "base={http://www.w3.org/2001/XMLSchema}base64Binary";
+    QTest::newRow("stream parameter") << "WSCTe" << types + "urn:svc//element@EnviarArquivoXMLCTe/complexType/sequence/element@arquivo"
+                                      << "name=arquivo type={urn:stream}StreamBody";
+    QTest::newRow("required plain") << "WSIntegracaoRavex" << types + "urn:track/sivirafull/Service.asmx/complexType@Anomalia/sequence/element@TipoRetorno"
+                                    << "name=TipoRetorno type={http://www.w3.org/2001/XMLSchema}int";
+    QTest::newRow("array items by item type") << "WSIntegracaoRavex"
+                                              << types + "urn:track/sivirafull/Service.asmx/complexType@ArrayOfNotaFiscal/sequence/element"
+                                              << "maxOccurs=unbounded minOccurs=0 name=NotaFiscal nillable=true type={urn:track/sivirafull/Service.asmx}NotaFiscal";
+    QTest::newRow("schema reference") << "WSIntegracaoRavex"
+                                      << types + "urn:track/sivirafull/Service.asmx/complexType@ReturnDataset/sequence/element"
+                                      << "ref={http://www.w3.org/2001/XMLSchema}schema";
+    QTest::newRow("HTTP result element") << "WSIntegracaoRavex" << types + "urn:track/sivirafull/Service.asmx/element@ArrayOfAnomalia"
+                                         << "name=ArrayOfAnomalia nillable=true type={urn:track/sivirafull/Service.asmx}ArrayOfAnomalia";
+    QTest::newRow("plain array items") << "WSCargas" << types + "urn:arrays/complexType@ArrayOfint/sequence/element"
+                                       << "maxOccurs=unbounded minOccurs=0 name=int type={http://www.w3.org/2001/XMLSchema}int";
+    QTest::newRow("unqualified optional") << "WS_PamCard" << types + "urn:pay/complexType@fieldTO/sequence/element@key"
+                                          << "form=unqualified minOccurs=0 name=key type={http://www.w3.org/2001/XMLSchema}string";
+    QTest::newRow("unbounded items without wrapper")
+        << "WS_PamCard" << types + "urn:pay/complexType@requestTO/sequence/element@fields"
+        << "form=unqualified maxOccurs=unbounded minOccurs=0 name=fields nillable=true type={urn:pay}fieldTO";
+    QTest::newRow("unqualified result") << "WS_PamCard" << types + "urn:pay/element@executeResponse/complexType/sequence/element"
+                                        << "form=unqualified minOccurs=0 name=return type={urn:pay}responseTO";
+    QTest::newRow("nillable parameter") << "WSCargas" << types + "urn:svc//element@ConfirmarFrete/complexType/sequence/element"
+                                        << "name=protocolo nillable=true type={urn:cb/Dominio.ObjetosDeValor.WebService.Carga}Protocolos";
+    QTest::newRow("result element") << "WSCargas" << types + "urn:svc//element@ConfirmarFreteResponse/complexType/sequence/element"
+                                    << "minOccurs=0 name=ConfirmarFreteResult nillable=true type={urn:cb/SGT.WebService}RetornoOfboolean";
+    QTest::newRow("inheritance") << "ApisulLog" << types + "urn:cb/ApisulLog.Integracao.Modelo/complexType@MotoristaModeloIntegracao/complexContent/extension"
+                                 << "base={urn:cb/ApisulLog.Integracao.Modelo}BaseModeloIntegracao";
+    QTest::newRow("encoded array") << "WS_CEP" << types + "urn:ActionWebService/complexType@CepStructArray/complexContent/restriction/attribute"
+                                   << "ref={http://schemas.xmlsoap.org/soap/encoding/}arrayType wsdl:arrayType={urn:ActionWebService}CepStruct[]";
+    QTest::newRow("encoded array items") << "WS_CEP" << types + "urn:ActionWebService/complexType@CepStructArray/complexContent/restriction/sequence/element"
+                                         << "form=unqualified maxOccurs=unbounded minOccurs=0 name=item nillable=true type={urn:ActionWebService}CepStruct";
+    QTest::newRow("byte array result") << "WS_MDE" << "message@ISDM_XmlArmazenadoResponse/part"
+                                       << "name=return type={http://www.w3.org/2001/XMLSchema}base64Binary";
+    QTest::newRow("encoded in and var parts") << "WS_CEP" << "message@ISDMCep_AS_GetParamsRequest/part@OwnerData"
+                                              << "name=OwnerData type={http://www.w3.org/2001/XMLSchema}anyType";
+    QTest::newRow("out part in the response") << "WS_CEP" << "message@ISDMCep_AS_ApplyUpdatesResponse/part@ErrorCount"
+                                              << "name=ErrorCount type={http://www.w3.org/2001/XMLSchema}int";
+    QTest::newRow("HTTP form field") << "WSIntegracaoRavex" << "message@SiviraFullWebServiceHttpGet_AutenticarRequest/part@Login"
+                                     << "name=Login type={http://www.w3.org/2001/XMLSchema}string";
+    QTest::newRow("HTTP result body") << "WSIntegracaoRavex" << "message@SiviraFullWebServiceHttpPost_RetornarAnomaliasResponse/part"
+                                      << "element={urn:track/sivirafull/Service.asmx}ArrayOfAnomalia name=Body";
+}
+
+void TestWsdl::declarations()
+{
+    QFETCH(QString, unit);
+    QFETCH(QString, path);
+    QFETCH(QString, attributes);
+    const auto root = parse(wsdlOf(unit));
+    QVERIFY(root);
+    const Node *node = find(root.get(), path);
+    QVERIFY2(node, qPrintable(path));
+    QCOMPARE(describe(node), attributes);
+}
+
+void TestWsdl::bindings_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("interface");
+    QTest::addColumn<QString>("binding");   // the soap:binding or http:binding
+    QTest::addColumn<QString>("operation"); // an operation's binding details
+    QTest::addColumn<QString>("input");
+
+    QTest::newRow("document") << "WSCargas" << "ICargas" << "style=document transport=http://schemas.xmlsoap.org/soap/http"
+                              << "operation@ConfirmarFrete/operation|soapAction=urn:svc/ICargas/ConfirmarFrete style=document"
+                              << "use=literal";
+    QTest::newRow("document without action") << "WS_PamCard" << "WSTransacional"
+                                             << "style=document transport=http://schemas.xmlsoap.org/soap/http"
+                                             << "operation@execute/operation|soapAction= style=document" << "use=literal";
+    QTest::newRow("rpc") << "WS_CEP" << "ISDMCep" << "style=rpc transport=http://schemas.xmlsoap.org/soap/http"
+                         << "operation@ConsultaCep/operation|soapAction=urn:U_SDM-ISDMCep#ConsultaCep style=rpc"
+                         << "encodingStyle=http://schemas.xmlsoap.org/soap/encoding/ namespace=urn:U_SDM-ISDMCep use=encoded";
+    QTest::newRow("rpc, Latin-1 service") << "U_AverbacaoSeguroATM" << "ATMWebSvrPortType"
+                                          << "style=rpc transport=http://schemas.xmlsoap.org/soap/http"
+                                          << "operation@averbaCTe/operation|soapAction=urn:ATMWebSvr#averbaCTe style=rpc"
+                                          << "encodingStyle=http://schemas.xmlsoap.org/soap/encoding/ namespace=urn:ATMWebSvr use=encoded";
+    QTest::newRow("HTTP GET") << "WSIntegracaoRavex" << "SiviraFullWebServiceHttpGet" << "verb=GET"
+                              << "operation@Autenticar/operation|location=/Autenticar" << "";
+    QTest::newRow("HTTP POST") << "WSIntegracaoRavex" << "SiviraFullWebServiceHttpPost" << "verb=POST"
+                               << "operation@Autenticar/input/content|type=application/x-www-form-urlencoded" << "";
+    QTest::newRow("HTTP result") << "WSIntegracaoRavex" << "SiviraFullWebServiceHttpGet" << "verb=GET"
+                                 << "operation@Autenticar/output/mimeXml|part=Body" << "";
+    QTest::newRow("SOAP beside HTTP") << "WSIntegracaoRavex" << "SiviraFullWebServiceSoap"
+                                      << "style=document transport=http://schemas.xmlsoap.org/soap/http"
+                                      << "operation@Autenticar/operation|soapAction=urn:track/sivirafull/Service.asmx/Autenticar style=document"
+                                      << "use=literal";
+}
+
+void TestWsdl::bindings()
+{
+    QFETCH(QString, unit);
+    QFETCH(QString, interface);
+    QFETCH(QString, binding);
+    QFETCH(QString, operation);
+    QFETCH(QString, input);
+    const auto root = parse(wsdlOf(unit));
+    QVERIFY(root);
+    const Node *b = find(root.get(), QStringLiteral("binding@") + interface + QStringLiteral("Binding"));
+    QVERIFY(b);
+    QCOMPARE(b->attributes.value(QStringLiteral("type")), QLatin1Char('{') + root->attributes.value(QStringLiteral("targetNamespace")) + QLatin1Char('}') + interface);
+    QCOMPARE(describe(find(b, QStringLiteral("binding"))), binding);
+    const Node *op = find(b, operation.section(QLatin1Char('|'), 0, 0));
+    QVERIFY2(op, qPrintable(operation));
+    QCOMPARE(describe(op), operation.section(QLatin1Char('|'), 1));
+    if (!input.isEmpty()) {
+        const QString name = operation.section(QLatin1Char('/'), 0, 0);
+        for (const char *direction : {"/input/body", "/output/body"}) {
+            const Node *body = find(b, name + QLatin1String(direction));
+            QVERIFY(body);
+            QCOMPARE(describe(body), input);
+        }
+    }
+}
+
+void TestWsdl::address_data()
+{
+    QTest::addColumn<QByteArray>("setting");
+    QTest::addColumn<QString>("location");
+    QTest::newRow("set") << QByteArray("https://cep.example.com/soap/ISDMCep") << "https://cep.example.com/soap/ISDMCep";
+    QTest::newRow("not set") << QByteArray() << "http://localhost/ISDMCep";
+}
+
+void TestWsdl::address()
+{
+    QFETCH(QByteArray, setting);
+    QFETCH(QString, location);
+    if (setting.isNull())
+        qunsetenv("VELTO_SOAP_ENDPOINT_ISDMCEP");
+    else
+        qputenv("VELTO_SOAP_ENDPOINT_ISDMCEP", setting);
+    const auto root = parse(wsdlOf(QStringLiteral("WS_CEP")));
+    qunsetenv("VELTO_SOAP_ENDPOINT_ISDMCEP");
+    QVERIFY(root);
+    const Node *address = find(root.get(), QStringLiteral("service@WS_CEP/port@ISDMCep/address"));
+    QVERIFY(address);
+    QCOMPARE(address->ns, QStringLiteral("http://schemas.xmlsoap.org/wsdl/soap/"));
+    QCOMPARE(address->attributes.value(QStringLiteral("location")), location);
+}
+
+void TestWsdl::command_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("output"); // contained in stdout (status 0) or stderr
+    QTest::newRow("unit") << QStringList{"--wsdl", "WS_PamCard"} << 0
+                          << "<wsdl:port name=\"WSTransacional\" binding=\"tns:WSTransacionalBinding\">";
+    QTest::newRow("unknown unit") << QStringList{"--wsdl", "WS_Nope"} << 1 << "no binding unit WS_Nope";
+    QTest::newRow("with another mode") << QStringList{"--wsdl", "WS_CEP", "--summary"} << 2 << "give one of";
+}
+
+void TestWsdl::command()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, output);
+    const Run r = run(QStringLiteral(VELTO_BINARY_DIR "/host/velto-host"), QStringList{QStringLiteral("services")} + args);
+    QCOMPARE(r.status, status);
+    QVERIFY2((status == 0 ? r.out : r.err).contains(output), qPrintable(r.out.left(500) + r.err));
+    if (status == 0)
+        QVERIFY(parse(r.out.toUtf8()));
+}
+
+QTEST_GUILESS_MAIN(TestWsdl)
+#include "tst_wsdl.moc"
