@@ -3,6 +3,7 @@
 
 #include "services/Registry.h"
 #include "services/Wsdl.h"
+#include "services/Soap.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,6 +28,9 @@ const char kDescription[] =
     "--type NAMESPACE XMLNAME: every registration of that namespace and XML name, earlier\n"
     "  units first, with its properties (name, type, XML type, flags, array-item name),\n"
     "  literals or item type.\n"
+    "--request INTERFACE.OPERATION: an example request envelope with every element present\n"
+    "  (a type that contains itself is written one level deep); for the HTTP GET and POST\n"
+    "  interfaces, a line saying so and the form fields.\n"
     "--wsdl UNIT: the WSDL 1.1 document of a binding unit, with its XML Schema; the ports'\n"
     "  addresses come from VELTO_SOAP_ENDPOINT_<INTERFACE>, else http://localhost/<Interface>.\n"
     "Namespaces follow VELTO_SOAP_SERVICE_NS, VELTO_SOAP_CONTRACT_BASE, VELTO_SOAP_ARRAYS_NS,\n"
@@ -110,6 +114,29 @@ int interfaceReport(const Registries &r, const QString &name)
     return 0;
 }
 
+int requestReport(const QString &qualified)
+{
+    const Result<OperationInfo> op = OperationInfo::find(qualified);
+    if (!op) {
+        err(QStringLiteral("velto-host services: ") + op.error());
+        return 1;
+    }
+    if (op->binding == Binding::HttpGet || op->binding == Binding::HttpPost) {
+        print(QStringLiteral("%1 is an HTTP %2 interface: no SOAP envelope; form fields: %3")
+                  .arg(op->interfaceName, op->binding == Binding::HttpGet ? QStringLiteral("GET") : QStringLiteral("POST"),
+                       formFields(*op).join(QStringLiteral(", "))));
+        return 0;
+    }
+    const Result<QByteArray> xml = exampleRequest(*op);
+    if (!xml) {
+        err(QStringLiteral("velto-host services: ") + xml.error());
+        return 1;
+    }
+    std::fwrite(xml->constData(), 1, size_t(xml->size()), stdout);
+    std::fputc('\n', stdout);
+    return 0;
+}
+
 int typeReport(const Registries &r, const QString &ns, const QString &xmlName)
 {
     const TypeRegistry &types = r.types();
@@ -158,7 +185,8 @@ int wsdlReport(const Registries &r, const QString &unitName)
 int runServicesCommand(int argc, char **argv)
 {
     velto::host::CommandLine cli(
-        QStringLiteral("velto-host services (--summary | --interface NAME | --type NAMESPACE XMLNAME | --wsdl UNIT)"),
+        QStringLiteral("velto-host services (--summary | --interface NAME | --type NAMESPACE XMLNAME | --request "
+                       "INTERFACE.OPERATION | --wsdl UNIT)"),
         QString::fromLatin1(kDescription));
     cli.parser().addOption(QCommandLineOption(QStringLiteral("summary"), QStringLiteral("The counts per unit.")));
     cli.parser().addOption(
@@ -166,6 +194,8 @@ int runServicesCommand(int argc, char **argv)
     cli.parser().addOption(QCommandLineOption(QStringLiteral("type"),
                                               QStringLiteral("The registrations of NAMESPACE and the XML name after it."),
                                               QStringLiteral("NAMESPACE")));
+    cli.parser().addOption(QCommandLineOption(QStringLiteral("request"), QStringLiteral("An example request of an operation."),
+                                              QStringLiteral("INTERFACE.OPERATION")));
     cli.parser().addOption(
         QCommandLineOption(QStringLiteral("wsdl"), QStringLiteral("The WSDL document of a binding unit."), QStringLiteral("UNIT")));
     cli.parser().addPositionalArgument(QStringLiteral("XMLNAME"), QStringLiteral("With --type: the XML name."));
@@ -174,13 +204,13 @@ int runServicesCommand(int argc, char **argv)
         if (!cli.parse(argc, argv))
             return 0;
         int modes = 0;
-        for (const char *m : {"summary", "interface", "type", "wsdl"})
+        for (const char *m : {"summary", "interface", "type", "request", "wsdl"})
             if (cli.parser().isSet(QString::fromLatin1(m))) {
                 mode = QString::fromLatin1(m);
                 ++modes;
             }
         if (modes != 1)
-            throw velto::host::UsageError(QStringLiteral("give one of --summary, --interface, --type and --wsdl"));
+            throw velto::host::UsageError(QStringLiteral("give one of --summary, --interface, --type, --request and --wsdl"));
         const qsizetype positional = cli.parser().positionalArguments().size();
         if (mode == QLatin1String("type") ? positional != 1 : positional != 0)
             throw velto::host::UsageError(mode == QLatin1String("type") ? QStringLiteral("--type needs NAMESPACE and XMLNAME")
@@ -197,6 +227,8 @@ int runServicesCommand(int argc, char **argv)
         summary(r);
         return 0;
     }
+    if (mode == QLatin1String("request"))
+        return requestReport(cli.parser().value(QStringLiteral("request")));
     if (mode == QLatin1String("interface"))
         return interfaceReport(r, cli.parser().value(QStringLiteral("interface")));
     if (mode == QLatin1String("wsdl"))
