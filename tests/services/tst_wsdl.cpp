@@ -1,11 +1,16 @@
 // The WSDL documents of the binding units: what they declare, that their schemas compile
-// with xmllint, and `velto-host services --wsdl`.
+// with xmllint and validate the requests that the SOAP writer makes, that python3-zeep builds
+// requests from them that the reader reads back, and `velto-host services --wsdl`.
 
 #include "services/Registry.h"
+#include "services/Soap.h"
 #include "services/Wsdl.h"
 
 #include <QDir>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -141,6 +146,71 @@ Run run(const QString &program, const QStringList &args, const QString &dir = QS
     return r;
 }
 
+// The unit's WSDL in `dir`, with its schemas split into dir/xsd; empty on success.
+QString writeWsdl(const QString &unit, const QTemporaryDir &dir)
+{
+    QFile file(dir.filePath(QStringLiteral("unit.wsdl")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(wsdlOf(unit)) <= 0)
+        return QStringLiteral("cannot write the WSDL");
+    file.close();
+    const Run split = run(QStringLiteral(VELTO_PYTHON3),
+                          {QStringLiteral(VELTO_WSDL_TOOLS "/split_schemas.py"), file.fileName(), dir.filePath(QStringLiteral("xsd"))});
+    return split.status == 0 ? QString() : QStringLiteral("split_schemas.py: ") + split.err;
+}
+
+// What a message holds, one "path=value" line per value that is there, sorted: parameters by
+// name, properties by name (only the specified ones), array items by their element name and
+// index, as zeep's values are written.
+void flatten(const QString &path, const Value &value, const QString &itemName, QStringList &out);
+
+void flattenObject(const QString &path, const Contract &object, QStringList &out)
+{
+    for (int i = 0; i < object.propertyCount(); ++i) {
+        const PropertyInfo &p = object.property(i);
+        if (!object.specified(i))
+            continue;
+        const QString name = path + QLatin1Char('.') + p.name;
+        flatten(name, object.get(i), p.unbounded() ? QString() : p.itemName, out);
+    }
+}
+
+void flatten(const QString &path, const Value &value, const QString &itemName, QStringList &out)
+{
+    switch (value.held()) {
+    case Value::Held::Nothing: out << path + QStringLiteral("=nil"); return;
+    case Value::Held::Plain: out << path + QLatin1Char('=') + value.toVariant().toString(); return;
+    case Value::Held::Decimal: out << path + QLatin1Char('=') + value.decimal()->toXml(); return;
+    case Value::Held::DateTime: out << path + QLatin1Char('=') + value.dateTime()->toXml(); return;
+    case Value::Held::Bytes: out << path + QLatin1Char('=') + QString::fromLatin1(value.bytes().toBase64()); return;
+    case Value::Held::Object: flattenObject(path, *value.object(), out); return;
+    case Value::Held::Array: {
+        const QString prefix = itemName.isEmpty() ? path : path + QLatin1Char('.') + itemName;
+        for (std::size_t i = 0; i < value.items().size(); ++i)
+            flatten(prefix + QStringLiteral("[%1]").arg(i), value.items()[i], QString(), out);
+        return;
+    }
+    }
+}
+
+void flatten(const QString &path, const QJsonValue &value, QStringList &out)
+{
+    if (value.isObject()) {
+        const QJsonObject o = value.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it)
+            flatten(path.isEmpty() ? it.key() : path + QLatin1Char('.') + it.key(), it.value(), out);
+    } else if (value.isArray()) {
+        const QJsonArray a = value.toArray();
+        for (qsizetype i = 0; i < a.size(); ++i)
+            flatten(path + QStringLiteral("[%1]").arg(i), a[i], out);
+    } else if (value.isBool()) {
+        out << path + (value.toBool() ? QStringLiteral("=true") : QStringLiteral("=false"));
+    } else if (value.isDouble()) {
+        out << path + QLatin1Char('=') + QString::number(value.toDouble(), 'g', 17);
+    } else {
+        out << path + QLatin1Char('=') + value.toString();
+    }
+}
+
 } // namespace
 
 class TestWsdl : public QObject
@@ -151,6 +221,10 @@ private slots:
     void initTestCase();
     void schemaCompiles_data();
     void schemaCompiles();
+    void requestsValidate_data();
+    void requestsValidate();
+    void zeepRequestReadBack_data();
+    void zeepRequestReadBack();
     void declarations_data();
     void declarations();
     void bindings_data();
@@ -196,6 +270,109 @@ void TestWsdl::schemaCompiles()
                                                     QStringLiteral("driver.xsd"), QStringLiteral("probe.xml")},
                          dir.filePath(QStringLiteral("xsd")));
     QVERIFY2(lint.status == 0, qPrintable(lint.err.left(2000)));
+}
+
+void TestWsdl::requestsValidate_data()
+{
+    QTest::addColumn<QString>("unit");
+    const Registries &r = registries();
+    for (int u = 0; u < r.unitCount(); ++u)
+        QTest::newRow(qPrintable(r.unitName(u))) << r.unitName(u);
+}
+
+// The example request of every SOAP operation of the unit (every element present) has a body
+// that the unit's schemas accept.
+void TestWsdl::requestsValidate()
+{
+    QFETCH(QString, unit);
+    QTemporaryDir dir;
+    const QString split = writeWsdl(unit, dir);
+    QVERIFY2(split.isEmpty(), qPrintable(split));
+    const Registries &r = registries();
+    QStringList envelopes;
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("env"))));
+    for (int e = 0; e < r.interfaces().count(); ++e) {
+        const InterfaceEntry &ie = r.interfaces().entry(e);
+        const BindingStyle style = bindingStyle(*ie.declaration);
+        if (ie.unit != r.unitIndex(unit) || (style != BindingStyle::Document && style != BindingStyle::Rpc))
+            continue;
+        for (const OperationView &opView : r.interfaces().operations(e)) {
+            const auto op = OperationInfo::find(r.interfaces().name(e), opView.name);
+            QVERIFY2(op, qPrintable(op.error()));
+            const auto request = exampleRequest(*op);
+            QVERIFY2(request, qPrintable(request.error()));
+            QFile file(dir.filePath(QStringLiteral("env/%1.%2.xml").arg(r.interfaces().name(e), opView.name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(*request);
+            envelopes << file.fileName();
+        }
+    }
+    QVERIFY(!envelopes.isEmpty());
+    const Run bodies = run(QStringLiteral(VELTO_PYTHON3),
+                           QStringList{QStringLiteral(VELTO_WSDL_TOOLS "/bodies.py"), dir.filePath(QStringLiteral("body"))} + envelopes);
+    QVERIFY2(bodies.status == 0, qPrintable(bodies.err));
+    QStringList files = QDir(dir.filePath(QStringLiteral("body"))).entryList({QStringLiteral("*.xml")});
+    QCOMPARE(files.size(), envelopes.size());
+    const Run lint = run(QStringLiteral("xmllint"),
+                         QStringList{QStringLiteral("--noout"), QStringLiteral("--nonet"), QStringLiteral("--schema"),
+                                     dir.filePath(QStringLiteral("xsd/driver.xsd"))} + files,
+                         dir.filePath(QStringLiteral("body")));
+    QVERIFY2(lint.status == 0, qPrintable(lint.err.left(3000)));
+}
+
+void TestWsdl::zeepRequestReadBack_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QByteArray>("values"); // the parameters as zeep takes them
+    QTest::newRow("postal code, RPC/encoded") << "WS_CEP" << "ISDMCep.ConsultaCep"
+                                              << QByteArray(R"({"pHashAut": "h4sh", "cep": "01001-000", "pInfo": "São Paulo <centro> & cia"})");
+    QTest::newRow("toll voucher, document") << "WSCargas" << "ICargas.IntegrarValePedagioCarga"
+                                            << QByteArray(R"({"integracaoValePedagio": {
+                                                "CompraComEixosSuspensos": false, "NumeroValePedagio": "VP-0042",
+                                                "PracasValePedagio": {"PracaValePedagio": [
+                                                    {"CodigoIntegracao": "J1", "Nome": "Praça Jacareí"}, {"Descricao": ""}]},
+                                                "ProtocoloCarga": 77, "QuantidadeEixos": 0, "TipoIntegradora": "SemParar",
+                                                "ValorTotalValePedagio": "1234.50"}})");
+    QTest::newRow("plain parameters") << "WSCargas" << "ICargas.InformarSeparacaoMercadoria"
+                                          << QByteArray(R"({"protocolo": 2147483647, "percentualSeparacao": -5, "separacaoMercadoriaConfirmada": true})");
+}
+
+// zeep builds the request from our WSDL; our reader reads it into the values zeep was given.
+void TestWsdl::zeepRequestReadBack()
+{
+    QFETCH(QString, unit);
+    QFETCH(QString, operation);
+    QFETCH(QByteArray, values);
+    QTemporaryDir dir;
+    QFile wsdl(dir.filePath(QStringLiteral("unit.wsdl")));
+    QVERIFY(wsdl.open(QIODevice::WriteOnly));
+    wsdl.write(wsdlOf(unit));
+    wsdl.close();
+    QFile json(dir.filePath(QStringLiteral("values.json")));
+    QVERIFY(json.open(QIODevice::WriteOnly));
+    json.write(values);
+    json.close();
+    const QString envelope = dir.filePath(QStringLiteral("request.xml"));
+    const Run zeep = run(QStringLiteral(VELTO_PYTHON3), {QStringLiteral(VELTO_WSDL_TOOLS "/zeep_request.py"), wsdl.fileName(),
+                                                        operation, json.fileName(), envelope});
+    QVERIFY2(zeep.status == 0, qPrintable(zeep.err.right(2000)));
+    QFile request(envelope);
+    QVERIFY(request.open(QIODevice::ReadOnly));
+
+    const auto op = OperationInfo::find(operation);
+    QVERIFY2(op, qPrintable(op.error()));
+    const auto message = readRequest(*op, &request);
+    QVERIFY2(message, qPrintable(message.error()));
+    QStringList read;
+    for (qsizetype p = 0; p < op->params.size(); ++p)
+        if (op->params[p].mode != catalog::ParamMode::Out)
+            flatten(op->params[p].name, message->params[std::size_t(p)], op->params[p].itemName, read);
+    QStringList given;
+    flatten(QString(), QJsonDocument::fromJson(values).object(), given);
+    read.sort();
+    given.sort();
+    QCOMPARE(read, given);
 }
 
 void TestWsdl::declarations_data()
