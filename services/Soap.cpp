@@ -151,6 +151,39 @@ QString variantText(const QVariant &v, const QString &xsType)
     return v.toString();
 }
 
+// Copies one token keeping the prefixes as written: namespace declarations go out as the
+// attributes they were, so that copied XML means what it meant where it came from.
+void copyToken(const QXmlStreamReader &in, QXmlStreamWriter &out)
+{
+    switch (in.tokenType()) {
+    case QXmlStreamReader::StartElement:
+        out.writeStartElement(in.qualifiedName().toString());
+        for (const QXmlStreamNamespaceDeclaration &d : in.namespaceDeclarations())
+            out.writeAttribute(d.prefix().isEmpty() ? QStringLiteral("xmlns") : QStringLiteral("xmlns:") + d.prefix().toString(),
+                               d.namespaceUri().toString());
+        for (const QXmlStreamAttribute &a : in.attributes())
+            out.writeAttribute(a.qualifiedName().toString(), a.value().toString());
+        break;
+    case QXmlStreamReader::EndElement:
+        out.writeEndElement();
+        break;
+    case QXmlStreamReader::Characters:
+        if (in.isCDATA())
+            out.writeCDATA(in.text().toString());
+        else
+            out.writeCharacters(in.text().toString());
+        break;
+    case QXmlStreamReader::Comment:
+        out.writeComment(in.text().toString());
+        break;
+    case QXmlStreamReader::ProcessingInstruction:
+        out.writeProcessingInstruction(in.processingInstructionTarget().toString(), in.processingInstructionData().toString());
+        break;
+    default:
+        break;
+    }
+}
+
 // ---------------------------------------------------------------- writer
 
 class Writer
@@ -368,7 +401,7 @@ bool Writer::writeSchema(const QString &xmlText, const QString &name)
             continue;
         if ((t == QXmlStreamReader::StartElement && depth == 1) || (t == QXmlStreamReader::EndElement && depth == 0))
             continue; // the wrapper
-        xml().writeCurrentToken(in);
+        copyToken(in, xml());
     }
     if (in.hasError())
         return fail(QStringLiteral("%1: the stored schema is not well-formed XML: %2").arg(name, in.errorString()));
@@ -593,6 +626,18 @@ public:
         return {namespaceOf(t.left(colon)), t.mid(colon + 1).toString()};
     }
 
+    // Past the end of the document, so that XML broken after the part read is refused too.
+    bool finish()
+    {
+        for (;;) {
+            const auto t = next();
+            if (t == QXmlStreamReader::EndDocument)
+                return true;
+            if (t == QXmlStreamReader::Invalid)
+                return false;
+        }
+    }
+
     // The start tag of the envelope's body content: the operation's wrapper.
     bool openBody(const QString &wrapper);
     bool readValue(const ValueType &type, int flags, Value &out);
@@ -672,26 +717,54 @@ bool Reader::openBody(const QString &wrapper)
 
 bool Reader::captureInto(QString &text)
 {
-    // One element and its subtree, as text with every namespace it needs declared on it.
-    QXmlStreamWriter w(&text);
+    // One element and its subtree as text, prefixes as written. The namespaces it takes from
+    // its ancestors (in names, and in QName values such as type="xs:string") are declared on
+    // its root, so that the text stands on its own.
+    QString captured;
+    QXmlStreamWriter w(&captured);
     const int depth = m_depth;
-    w.writeCurrentToken(m_xml);
-    QSet<QString> declared;
+    const QString rootName = m_xml.qualifiedName().toString();
+    QSet<QString> declaredAtRoot, used;
     for (const QXmlStreamNamespaceDeclaration &d : m_xml.namespaceDeclarations())
-        declared.insert(d.prefix().toString());
-    for (auto it = m_scope.rbegin(); it != m_scope.rend(); ++it) {
-        if (declared.contains(it->first))
-            continue;
-        declared.insert(it->first);
-        if (!it->first.isEmpty())
-            w.writeNamespace(it->second, it->first);
-    }
-    while (m_depth >= depth) {
+        declaredAtRoot.insert(d.prefix().toString());
+    const auto usePrefix = [&](QStringView qname) {
+        const qsizetype colon = qname.indexOf(u':');
+        used.insert(colon < 0 ? QString() : qname.left(colon).toString());
+    };
+    const auto useValue = [&](QStringView value) {
+        const qsizetype colon = value.indexOf(u':');
+        if (colon > 0 && colon < 64 && !value.left(colon).contains(u' ') && !value.left(colon).contains(u'/'))
+            used.insert(value.left(colon).toString());
+    };
+    do {
+        if (m_xml.isStartElement()) {
+            usePrefix(m_xml.qualifiedName());
+            for (const QXmlStreamAttribute &a : m_xml.attributes()) {
+                if (a.qualifiedName().contains(u':'))
+                    usePrefix(a.qualifiedName());
+                useValue(a.value());
+            }
+        }
+        copyToken(m_xml, w);
+        if (m_depth < depth)
+            break;
         const auto t = next();
         if (t == QXmlStreamReader::Invalid || t == QXmlStreamReader::EndDocument)
             return fail(QStringLiteral("the XML ends early"));
-        w.writeCurrentToken(m_xml);
+    } while (true);
+    QString declarations;
+    QSet<QString> done;
+    for (auto it = m_scope.rbegin(); it != m_scope.rend(); ++it) {
+        if (done.contains(it->first) || declaredAtRoot.contains(it->first) || !used.contains(it->first))
+            continue;
+        done.insert(it->first);
+        QString uri = it->second;
+        uri.replace(u'&', QLatin1String("&amp;")).replace(u'<', QLatin1String("&lt;")).replace(u'"', QLatin1String("&quot;"));
+        declarations += (it->first.isEmpty() ? QStringLiteral(" xmlns=\"") : QStringLiteral(" xmlns:") + it->first + QStringLiteral("=\""))
+            + uri + QLatin1Char('"');
     }
+    captured.insert(1 + rootName.size(), declarations);
+    text += captured;
     return true;
 }
 
@@ -1118,7 +1191,7 @@ Result<Message> readMessage(const OperationInfo &op, QIODevice *device, bool res
     Reader reader(op, device);
     Message message = emptyMessage(op);
     const QString wrapper = response ? op.name + QStringLiteral("Response") : op.name;
-    if (!reader.openBody(wrapper) || !reader.readParts(message, response))
+    if (!reader.openBody(wrapper) || !reader.readParts(message, response) || !reader.finish())
         return Result<Message>::failure(reader.error());
     return message;
 }
