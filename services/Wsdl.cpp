@@ -259,12 +259,15 @@ void WsdlWriter::writeProperty(const Property &p)
 {
     const QString name = utf8(p.name);
     if (p.flags & Reference) {
-        // The dataset form: the schema of the rows, then the rows themselves.
+        // The dataset form: the schema of the rows, then the rows themselves. The object holds
+        // the schema only, and the reader skips the rows, so they may be absent.
         if (m_refs)
             m_refs->insert(kXs);
         m_w->writeEmptyElement(QStringLiteral("xs:element"));
         m_w->writeAttribute(QStringLiteral("ref"), QStringLiteral("xs:schema"));
         m_w->writeEmptyElement(QStringLiteral("xs:any"));
+        m_w->writeAttribute(QStringLiteral("minOccurs"), QStringLiteral("0"));
+        m_w->writeAttribute(QStringLiteral("processContents"), QStringLiteral("lax"));
         return;
     }
     if ((p.flags & Unbounded) && p.type.plain == Plain::None && m_unit.types[p.type.type].kind == TypeKind::Array) {
@@ -578,13 +581,16 @@ QByteArray WsdlWriter::write()
     if (m_interfaces.isEmpty())
         return {};
     // Every prefix is known before the root element declares them: a dry run of the schemas
-    // names the namespaces that they refer to.
-    for (const Schema &s : m_schemas) {
+    // and messages names the namespaces that they refer to.
+    {
         QBuffer scratch;
         scratch.open(QIODevice::WriteOnly);
         QXmlStreamWriter dry(&scratch);
         m_w = &dry;
-        writeSchemaContent(s);
+        for (const Schema &s : std::as_const(m_schemas))
+            writeSchemaContent(s);
+        for (int e : std::as_const(m_interfaces))
+            writeMessages(m_r.interfaces().entry(e));
     }
 
     QByteArray out;

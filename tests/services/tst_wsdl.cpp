@@ -17,6 +17,7 @@
 #include <QXmlStreamReader>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace velto::services;
@@ -221,8 +222,8 @@ private slots:
     void initTestCase();
     void schemaCompiles_data();
     void schemaCompiles();
-    void requestsValidate_data();
-    void requestsValidate();
+    void messagesValidate_data();
+    void messagesValidate();
     void zeepRequestReadBack_data();
     void zeepRequestReadBack();
     void declarations_data();
@@ -272,7 +273,7 @@ void TestWsdl::schemaCompiles()
     QVERIFY2(lint.status == 0, qPrintable(lint.err.left(2000)));
 }
 
-void TestWsdl::requestsValidate_data()
+void TestWsdl::messagesValidate_data()
 {
     QTest::addColumn<QString>("unit");
     const Registries &r = registries();
@@ -280,9 +281,9 @@ void TestWsdl::requestsValidate_data()
         QTest::newRow(qPrintable(r.unitName(u))) << r.unitName(u);
 }
 
-// The example request of every SOAP operation of the unit (every element present) has a body
-// that the unit's schemas accept.
-void TestWsdl::requestsValidate()
+// The example request and response of every SOAP operation of the unit (every element present)
+// have bodies that the unit's schemas accept.
+void TestWsdl::messagesValidate()
 {
     QFETCH(QString, unit);
     QTemporaryDir dir;
@@ -301,23 +302,39 @@ void TestWsdl::requestsValidate()
             QVERIFY2(op, qPrintable(op.error()));
             const auto request = exampleRequest(*op);
             QVERIFY2(request, qPrintable(request.error()));
-            QFile file(dir.filePath(QStringLiteral("env/%1.%2.xml").arg(r.interfaces().name(e), opView.name)));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(*request);
-            envelopes << file.fileName();
+            const auto response = writeResponse(*op, exampleMessage(*op));
+            QVERIFY2(response, qPrintable(response.error()));
+            for (const auto &[kind, xml] : {std::pair{"request", *request}, std::pair{"response", *response}}) {
+                QFile file(dir.filePath(QStringLiteral("env/%1.%2.%3.xml").arg(r.interfaces().name(e), opView.name, QLatin1String(kind))));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write(xml);
+                envelopes << file.fileName();
+            }
         }
     }
     QVERIFY(!envelopes.isEmpty());
     const Run bodies = run(QStringLiteral(VELTO_PYTHON3),
                            QStringList{QStringLiteral(VELTO_WSDL_TOOLS "/bodies.py"), dir.filePath(QStringLiteral("body"))} + envelopes);
     QVERIFY2(bodies.status == 0, qPrintable(bodies.err));
-    QStringList files = QDir(dir.filePath(QStringLiteral("body"))).entryList({QStringLiteral("*.xml")});
-    QCOMPARE(files.size(), envelopes.size());
-    const Run lint = run(QStringLiteral("xmllint"),
-                         QStringList{QStringLiteral("--noout"), QStringLiteral("--nonet"), QStringLiteral("--schema"),
-                                     dir.filePath(QStringLiteral("xsd/driver.xsd"))} + files,
-                         dir.filePath(QStringLiteral("body")));
-    QVERIFY2(lint.status == 0, qPrintable(lint.err.left(3000)));
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("body"))).entryList({QStringLiteral("*.xml")}).size(), envelopes.size());
+    const auto validate = [&](const QString &kind) {
+        const QStringList files = QDir(dir.filePath(QStringLiteral("body"))).entryList({QStringLiteral("*.") + kind + QStringLiteral(".xml")});
+        const Run lint = run(QStringLiteral("xmllint"),
+                             QStringList{QStringLiteral("--noout"), QStringLiteral("--nonet"), QStringLiteral("--schema"),
+                                         dir.filePath(QStringLiteral("xsd/driver.xsd"))} + files,
+                             dir.filePath(QStringLiteral("body")));
+        QStringList complaints = lint.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        complaints.removeIf([](const QString &line) { return line.endsWith(QLatin1String(" validates")); });
+        return complaints.join(QLatin1Char('\n')).left(3000);
+    };
+    const QString requests = validate(QStringLiteral("request"));
+    QVERIFY2(requests.isEmpty(), qPrintable(requests));
+    const QString responses = validate(QStringLiteral("response"));
+    // Known: the writer types an encoded array xsi:type="soapenc:Array", which the schema's
+    // array type (a restriction of it) does not accept; it should name the array type itself.
+    for (const char *rpcUnit : {"WS_CEP", "WS_MDE"})
+        QEXPECT_FAIL(rpcUnit, "encoded arrays are typed soapenc:Array, not by their own array type", Continue);
+    QVERIFY2(responses.isEmpty(), qPrintable(responses));
 }
 
 void TestWsdl::zeepRequestReadBack_data()
@@ -404,6 +421,9 @@ void TestWsdl::declarations_data()
     QTest::newRow("schema reference") << "WSIntegracaoRavex"
                                       << types + "urn:track/sivirafull/Service.asmx/complexType@ReturnDataset/sequence/element"
                                       << "ref={http://www.w3.org/2001/XMLSchema}schema";
+    QTest::newRow("dataset rows") << "WSIntegracaoRavex"
+                                  << types + "urn:track/sivirafull/Service.asmx/complexType@ReturnDataset/sequence/any"
+                                  << "minOccurs=0 processContents=lax";
     QTest::newRow("HTTP result element") << "WSIntegracaoRavex" << types + "urn:track/sivirafull/Service.asmx/element@ArrayOfAnomalia"
                                          << "name=ArrayOfAnomalia nillable=true type={urn:track/sivirafull/Service.asmx}ArrayOfAnomalia";
     QTest::newRow("plain array items") << "WSCargas" << types + "urn:arrays/complexType@ArrayOfint/sequence/element"
