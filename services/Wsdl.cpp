@@ -434,7 +434,8 @@ void WsdlWriter::writeSchema(const Schema &s)
     if (m_rpc)
         m_w->writeNamespace(kWsdl, QStringLiteral("wsdl"));
     m_w->writeAttribute(QStringLiteral("targetNamespace"), s.ns);
-    m_w->writeAttribute(QStringLiteral("elementFormDefault"), QStringLiteral("qualified"));
+    // SOAP encoding names a struct's members without a namespace (local accessors).
+    m_w->writeAttribute(QStringLiteral("elementFormDefault"), m_rpc ? QStringLiteral("unqualified") : QStringLiteral("qualified"));
     for (const QString &ns : imports) {
         m_w->writeEmptyElement(QStringLiteral("xs:import"));
         m_w->writeAttribute(QStringLiteral("namespace"), ns);

@@ -5,7 +5,8 @@
 // document/literal wrapped for interfaces with ioDocument, RPC/encoded for the other SOAP
 // interfaces, and HTTP GET/POST bindings for the tracking service's form interfaces.
 //
-// wsdl:types holds one xs:schema per target namespace (elementFormDefault="qualified"); each
+// wsdl:types holds one xs:schema per target namespace (elementFormDefault="qualified", in RPC
+// units "unqualified": SOAP encoding's struct members carry no namespace); each
 // schema declares the prefixes it uses and imports, without a location, the namespaces it
 // refers to: the unit's other schemas, the XML Schema namespace (the `schema` reference of
 // dataset results) and the SOAP encoding namespace (RPC arrays).

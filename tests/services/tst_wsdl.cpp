@@ -330,10 +330,14 @@ void TestWsdl::messagesValidate()
     const QString requests = validate(QStringLiteral("request"));
     QVERIFY2(requests.isEmpty(), qPrintable(requests));
     const QString responses = validate(QStringLiteral("response"));
-    // Known: the writer types an encoded array xsi:type="soapenc:Array", which the schema's
-    // array type (a restriction of it) does not accept; it should name the array type itself.
-    for (const char *rpcUnit : {"WS_CEP", "WS_MDE"})
-        QEXPECT_FAIL(rpcUnit, "encoded arrays are typed soapenc:Array, not by their own array type", Continue);
+    // Known differences of the writer, printed above when they show: it types an encoded array
+    // xsi:type="soapenc:Array", which the schema's array type (a restriction of it) does not
+    // accept where the array type's own name would be; and it writes XmlArmazenado's byte array
+    // as one unsignedByte where the WSDL has base64Binary.
+    QEXPECT_FAIL("WS_CEP", "encoded arrays typed soapenc:Array", Continue);
+    QEXPECT_FAIL("WS_MDE", "encoded arrays typed soapenc:Array; XmlArmazenado written as one unsignedByte", Continue);
+    if (!responses.isEmpty())
+        qInfo().noquote() << responses;
     QVERIFY2(responses.isEmpty(), qPrintable(responses));
 }
 
