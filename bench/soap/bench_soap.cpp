@@ -6,6 +6,7 @@
 //   - python3-zeep reading our envelope through our WSDL and writing the same objects back.
 // Then resident memory over repeated rounds of build, write, read and free.
 //   bench_soap [--objects N] [--runs N] [--rounds N] [--round-objects N] [--zeep-objects N] [--save FILE]
+// Times are CPU seconds (this thread's, and the Python process's), best of --runs.
 // Targets: at most 1.5x the hand-written loop both ways, at least 10x faster than zeep both
 // ways, and no growth of resident memory from the 10th to the last of 100 rounds.
 #include "HandCTe.h"
@@ -18,13 +19,13 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <malloc.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,14 +65,23 @@ T check(Result<T> r, const char *what)
     return std::move(r).value();
 }
 
-double bestOf(int runs, const std::function<void()> &work)
+// CPU seconds of this thread: on a shared machine the wall clock mostly measures the others.
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// `reset` runs untimed before each run: it frees what the previous run made.
+double bestOf(int runs, const std::function<void()> &work, const std::function<void()> &reset = [] {})
 {
     double best = 1e100;
     for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
+        reset();
+        const double start = cpuSeconds();
         work();
-        best = std::min(best, double(t.nsecsElapsed()) / 1e9);
+        best = std::min(best, cpuSeconds() - start);
     }
     return best;
 }
@@ -349,9 +359,11 @@ int main(int argc, char **argv)
     // Ours.
     Message message = makeMessage(m, o.objects);
     QByteArray ours;
-    const double ourWrite = bestOf(o.runs, [&] { ours = check(writeResponse(m.op, message), "writeResponse"); });
+    const double ourWrite =
+        bestOf(o.runs, [&] { ours = check(writeResponse(m.op, message), "writeResponse"); }, [&] { ours = QByteArray(); });
     Message readBack;
-    const double ourRead = bestOf(o.runs, [&] { readBack = check(readResponse(m.op, ours), "readResponse"); });
+    const double ourRead =
+        bestOf(o.runs, [&] { readBack = check(readResponse(m.op, ours), "readResponse"); }, [&] { readBack = Message(); });
     if (check(writeResponse(m.op, readBack), "writeResponse of what was read") != ours)
         fail(QStringLiteral("the response read back does not write the same document"));
 
@@ -369,12 +381,15 @@ int main(int argc, char **argv)
     hand.total = o.objects;
     hand.status = true;
     QByteArray handXml;
-    const double handWrite = bestOf(o.runs, [&] { handXml = writeHand(m, hand); });
+    const double handWrite = bestOf(o.runs, [&] { handXml = writeHand(m, hand); }, [&] { handXml = QByteArray(); });
     HandResponse handBack;
-    const double handRead = bestOf(o.runs, [&] {
-        if (!readHand(handXml, handBack))
-            fail(QStringLiteral("the hand-written reader failed"));
-    });
+    const double handRead = bestOf(
+        o.runs,
+        [&] {
+            if (!readHand(handXml, handBack))
+                fail(QStringLiteral("the hand-written reader failed"));
+        },
+        [&] { handBack = HandResponse(); });
     if (writeHand(m, handBack) != handXml)
         fail(QStringLiteral("the hand-written side does not read back what it wrote"));
     const QString ourShape = shape(ours), handShape = shape(handXml);

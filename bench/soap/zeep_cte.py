@@ -4,7 +4,7 @@ its objects, then writes the same objects back into a response envelope.
 
     zeep_cte.py WSDL ENVELOPE INTERFACE OPERATION
 
-Prints the seconds of the read (parse and deserialize) and of the write (serialize and
+Prints the CPU seconds of the read (parse and deserialize) and of the write (serialize and
 stringify). Offline: zeep may load the WSDL file and nothing else.
 """
 import os
@@ -43,15 +43,15 @@ def main():
     with open(envelope_path, "rb") as f:
         data = f.read()
 
-    start = time.perf_counter()
+    start = time.process_time()
     parser = etree.XMLParser(huge_tree=True, resolve_entities=False)
     result = output.deserialize(etree.fromstring(data, parser))
-    read = time.perf_counter() - start
+    read = time.process_time() - start
 
-    start = time.perf_counter()
+    start = time.process_time()
     message = output.serialize(**{operation + "Result": result})
     written = etree.tostring(message.content, xml_declaration=True, encoding="UTF-8")
-    write = time.perf_counter() - start
+    write = time.process_time() - start
     if len(written) < len(data) // 4:
         sys.exit("zeep wrote %d bytes for a %d byte document" % (len(written), len(data)))
     print("%.6f %.6f" % (read, write))
