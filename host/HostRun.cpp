@@ -30,6 +30,8 @@
 // through its connection, loads the plug-in, hands it the connection with DBSync, offers
 // report R206 and calls LibExit before unloading.
 
+QString pluginBuildPath(); // PluginBuildPath.cpp
+
 namespace {
 
 struct Options {
@@ -239,11 +241,8 @@ QString defaultPluginPath()
     const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libvelto_r206.so"));
     if (QFileInfo::exists(beside))
         return beside;
-#ifdef VELTO_PLUGIN_BUILD_PATH
-    return QStringLiteral(VELTO_PLUGIN_BUILD_PATH);
-#else
-    return beside;
-#endif
+    const QString built = pluginBuildPath();
+    return built.isEmpty() ? beside : built;
 }
 
 // Headless runs have nobody to answer a dialog: each one that opens is logged and closed.

@@ -30,6 +30,11 @@ public:
     }
 
     ValueType valueType(int unit, const TypeRef &ref) const;
+    const QStringList &literals(int infoEntry) const
+    {
+        static const QStringList none;
+        return infoEntry >= 0 && infoEntry < int(m_literals.size()) ? m_literals[std::size_t(infoEntry)] : none;
+    }
 
 private:
     static qint64 key(int unit, int type, bool element) { return (qint64(unit) << 20) | (qint64(type) << 1) | (element ? 1 : 0); }
@@ -39,8 +44,10 @@ private:
         registerUnits();
         const Registries &r = registries();
         const TypeRegistry &types = r.types();
+        m_literals.resize(std::size_t(types.infoCount()));
         for (int e = 0; e < types.infoCount(); ++e) {
             const TypeHandle h{false, e};
+            m_literals[std::size_t(e)] = types.literals(e);
             const int unit = types.unitOf(h);
             m_infoByType.insert(key(unit, int(&types.declaration(h) - units[unit].types), false), e);
         }
@@ -104,6 +111,7 @@ private:
 
     std::vector<std::unique_ptr<ContractClass>> m_classes;
     QHash<qint64, int> m_classByType, m_infoByType;
+    std::vector<QStringList> m_literals; // enumerations' literals, read once
 };
 
 namespace {
@@ -213,7 +221,10 @@ ValueType ContractModel::valueType(int unit, const TypeRef &ref) const
     return t;
 }
 
-bool ValueType::isBytes() const { return kind == ValueKind::Array && item().kind == ValueKind::Byte; }
+bool ValueType::isBytes() const
+{
+    return kind == ValueKind::Bytes || (kind == ValueKind::Array && item().kind == ValueKind::Byte);
+}
 
 ValueType ValueType::item() const
 {
@@ -246,6 +257,7 @@ QString ValueType::name() const
     case ValueKind::DateTime: return QStringLiteral("TXSDateTime");
     case ValueKind::Variant: return QStringLiteral("Variant");
     case ValueKind::Schema: return QStringLiteral("IXMLDocument");
+    case ValueKind::Bytes: return QStringLiteral("TByteDynArray");
     case ValueKind::Object:
         if (const ContractClass *c = contractClass())
             return c->name();
@@ -272,6 +284,7 @@ QString ValueType::xmlName() const
     case ValueKind::DateTime: return QStringLiteral("dateTime");
     case ValueKind::Variant: return QStringLiteral("anyType");
     case ValueKind::Schema: return QStringLiteral("schema");
+    case ValueKind::Bytes: return QStringLiteral("base64Binary");
     case ValueKind::Object:
     case ValueKind::Array:
     case ValueKind::Enumeration:
@@ -295,7 +308,7 @@ const ContractClass *ValueType::contractClass() const
 
 QStringList ValueType::literals() const
 {
-    return kind == ValueKind::Enumeration ? registries().types().literals(type.entry) : QStringList();
+    return kind == ValueKind::Enumeration ? model().literals(type.entry) : QStringList();
 }
 
 // --- ContractClass
@@ -474,6 +487,7 @@ Value initialValue(const ValueType &type)
         const QStringList l = type.literals();
         return Value::plain(l.isEmpty() ? QString() : l.first());
     }
+    case ValueKind::Bytes: return Value::bytes(QByteArray());
     case ValueKind::Array: return type.isBytes() ? Value::bytes(QByteArray()) : Value::array({});
     case ValueKind::Decimal:
     case ValueKind::DateTime:
@@ -489,6 +503,13 @@ Result<Value> checkedValue(const ValueType &type, Value value)
         return Result<Value>::failure(QStringLiteral("%1 given where %2 is expected").arg(got, type.name()));
     };
     const Held held = value.held();
+    if (type.isBytes()) {
+        if (held == Held::Nothing)
+            return Value::bytes(QByteArray());
+        if (held != Held::Bytes)
+            return wrong(QStringLiteral("a value other than bytes"));
+        return value;
+    }
     switch (type.kind) {
     case ValueKind::Text:
     case ValueKind::Schema:
@@ -559,14 +580,9 @@ Result<Value> checkedValue(const ValueType &type, Value value)
             return wrong(QStringLiteral("an object of class %1").arg(actual.name()));
         return value;
     }
+    case ValueKind::Bytes:
+        return value;
     case ValueKind::Array: {
-        if (type.isBytes()) {
-            if (held == Held::Nothing)
-                return Value::bytes(QByteArray());
-            if (held != Held::Bytes)
-                return wrong(QStringLiteral("a value other than bytes"));
-            return value;
-        }
         if (held == Held::Nothing)
             return Value::array({});
         if (held != Held::Array)

@@ -51,6 +51,7 @@ enum class ValueKind : std::uint8_t {
     Object,   // a contract class
     Array,    // an array type (an array of Byte is a byte string, base64 on the wire)
     Enumeration,
+    Bytes, // a byte string where a byte is declared: the byte-array result; base64 on the wire
 };
 
 // The type of a property, parameter, result or array item.
@@ -64,7 +65,7 @@ struct ValueType {
     // The type a catalog reference of `unit` stands for.
     static ValueType of(int unit, const catalog::TypeRef &ref);
 
-    bool isBytes() const; // an array of Byte
+    bool isBytes() const; // Bytes, or an array of Byte
     ValueType item() const; // arrays: the item type
     QString itemName() const; // arrays: the array type's own item element name
     QString name() const;     // Integer, TXSDecimal, CTe4, ArrayOfint, ...

@@ -151,6 +151,23 @@ QString variantText(const QVariant &v, const QString &xsType)
     return v.toString();
 }
 
+// Text as XML: a carriage return goes as a reference, since a reader turns a literal one into
+// a line feed.
+void writeCharacters(QXmlStreamWriter &out, const QString &text)
+{
+    qsizetype from = 0;
+    for (qsizetype cr = text.indexOf(u'\r'); cr >= 0; cr = text.indexOf(u'\r', from)) {
+        if (cr > from)
+            out.writeCharacters(text.mid(from, cr - from));
+        out.writeEntityReference(QStringLiteral("#13"));
+        from = cr + 1;
+    }
+    if (from == 0)
+        out.writeCharacters(text);
+    else if (from < text.size())
+        out.writeCharacters(text.mid(from));
+}
+
 // Copies one token keeping the prefixes as written: namespace declarations go out as the
 // attributes they were, so that copied XML means what it meant where it came from.
 void copyToken(const QXmlStreamReader &in, QXmlStreamWriter &out)
@@ -171,7 +188,7 @@ void copyToken(const QXmlStreamReader &in, QXmlStreamWriter &out)
         if (in.isCDATA())
             out.writeCDATA(in.text().toString());
         else
-            out.writeCharacters(in.text().toString());
+            writeCharacters(out, in.text().toString());
         break;
     case QXmlStreamReader::Comment:
         out.writeComment(in.text().toString());
@@ -302,7 +319,7 @@ public:
                             .arg(name)
                             .arg(int(text[bad].unicode()), 4, 16, QLatin1Char('0'))
                             .arg(bad + 1));
-        xml().writeCharacters(text);
+        velto::services::writeCharacters(xml(), text);
         return true;
     }
 
@@ -464,6 +481,7 @@ bool Writer::writeElement(const ValueType &type, const Value &value, const QStri
         return writePlain(type, value, ns, name);
     case ValueKind::Schema:
         return writeSchema(value.toVariant().toString(), name);
+    case ValueKind::Bytes:
     case ValueKind::Array: {
         if (type.isBytes()) {
             w.writeStartElement(ns, name);
@@ -534,7 +552,8 @@ public:
                 return QXmlStreamReader::Invalid;
             }
             m_marks.push_back(m_scope.size());
-            for (const QXmlStreamNamespaceDeclaration &d : m_xml.namespaceDeclarations())
+            // Iterated as const: a non-const loop would copy the list each time.
+            for (const QXmlStreamNamespaceDeclaration &d : std::as_const(declarations = m_xml.namespaceDeclarations()))
                 m_scope.emplace_back(d.prefix().toString(), d.namespaceUri().toString());
             break;
         case QXmlStreamReader::EndElement:
@@ -583,16 +602,24 @@ public:
         return true;
     }
 
-    // The text of a start tag's element, which must hold no elements.
+    // The text of a start tag's element, which must hold no elements. Ends on its end tag, so
+    // that the element's name is at hand for an error.
     bool readText(QString &out)
     {
         out.clear();
-        const QString name = m_xml.name().toString();
+        bool first = true;
         for (;;) {
             switch (next()) {
-            case QXmlStreamReader::Characters: out.append(m_xml.text()); break;
+            case QXmlStreamReader::Characters:
+                if (first)
+                    out = m_xml.text().toString();
+                else
+                    out.append(m_xml.text());
+                first = false;
+                break;
             case QXmlStreamReader::EndElement: return true;
-            case QXmlStreamReader::StartElement: return fail(QStringLiteral("element %1 holds elements where a value is expected").arg(name));
+            case QXmlStreamReader::StartElement:
+                return fail(QStringLiteral("element %1 is where a value is expected").arg(m_xml.name().toString()));
             case QXmlStreamReader::Invalid:
             case QXmlStreamReader::EndDocument: return fail(QStringLiteral("the XML ends early"));
             default: break;
@@ -645,6 +672,7 @@ public:
     bool readPlain(const ValueType &type, Value &out);
     bool readVariant(Value &out);
     bool readArray(const ValueType &type, Value &out);
+    bool readBytes(Value &out);
     bool captureInto(QString &text);
     // The wrapper's children into `message`: for a response, the result and the var and out
     // parameters; for a request, the in and var parameters.
@@ -660,6 +688,7 @@ private:
     int m_depth = 0;
     std::vector<std::pair<QString, QString>> m_scope;
     std::vector<std::size_t> m_marks;
+    QXmlStreamNamespaceDeclarations declarations;
 };
 
 bool Reader::openBody(const QString &wrapper)
@@ -841,12 +870,12 @@ bool Reader::readVariant(Value &out)
 
 bool Reader::readPlain(const ValueType &type, Value &out)
 {
-    const QString name = m_xml.name().toString();
     QString text;
     if (!readText(text))
         return false;
+    // On the end tag: its name is the element's.
     const auto wrong = [&](const QString &what) {
-        return fail(QStringLiteral("element %1: \"%2\" is not %3").arg(name, text.left(80), what));
+        return fail(QStringLiteral("element %1: \"%2\" is not %3").arg(m_xml.name().toString(), text.left(80), what));
     };
     switch (type.kind) {
     case ValueKind::Text:
@@ -912,20 +941,62 @@ bool Reader::readPlain(const ValueType &type, Value &out)
         const QString literal = text.trimmed();
         if (!type.literals().contains(literal))
             return fail(QStringLiteral("element %1: \"%2\" is not a literal of the enumeration %3")
-                            .arg(name, literal.left(80), type.xmlName()));
+                            .arg(m_xml.name().toString(), literal.left(80), type.xmlName()));
         out = Value::plain(literal);
         return true;
     }
-    case ValueKind::Array: { // bytes
-        const QByteArray latin = text.toLatin1();
-        auto decoded = QByteArray::fromBase64Encoding(latin, QByteArray::AbortOnBase64DecodingErrors);
-        if (!decoded)
-            return wrong(QStringLiteral("base64Binary"));
-        out = Value::bytes(std::move(decoded.decoded));
-        return true;
-    }
+    case ValueKind::Array: // bytes are read by readBytes
+
     default:
-        return fail(QStringLiteral("element %1: not a plain value").arg(name));
+        return fail(QStringLiteral("element %1: not a plain value").arg(m_xml.name().toString()));
+    }
+}
+
+bool Reader::readBytes(Value &out)
+{
+    // Decoded slice by slice as the text arrives: a file of many megabytes is never held
+    // again as a second text.
+    QByteArray bytes, pending;
+    bool bad = false;
+    const auto take = [&](QStringView text) {
+        bytes.reserve(bytes.size() + text.size() / 4 * 3 + 3);
+        for (qsizetype from = 0; from < text.size() && !bad; from += 65536) {
+            for (QChar c : text.mid(from, 65536)) {
+                if (c.isSpace())
+                    continue;
+                if (c.unicode() > 127) {
+                    bad = true;
+                    return;
+                }
+                pending.append(char(c.unicode()));
+            }
+            const qsizetype whole = pending.size() - pending.size() % 4;
+            if (whole == 0)
+                continue;
+            auto decoded = QByteArray::fromBase64Encoding(pending.left(whole), QByteArray::AbortOnBase64DecodingErrors);
+            // Padding may only close the text.
+            if (!decoded || (pending.left(whole).contains('=') && whole != pending.size()))
+                bad = true;
+            bytes.append(decoded.decoded);
+            pending.remove(0, whole);
+        }
+    };
+    for (;;) {
+        switch (next()) {
+        case QXmlStreamReader::Characters:
+            take(m_xml.text());
+            break;
+        case QXmlStreamReader::EndElement:
+            if (bad || !pending.isEmpty())
+                return fail(QStringLiteral("element %1: the text is not base64Binary").arg(m_xml.name().toString()));
+            out = Value::bytes(std::move(bytes));
+            return true;
+        case QXmlStreamReader::StartElement:
+            return fail(QStringLiteral("element %1 is where a value is expected").arg(m_xml.name().toString()));
+        case QXmlStreamReader::Invalid:
+        case QXmlStreamReader::EndDocument: return fail(QStringLiteral("the XML ends early"));
+        default: break;
+        }
     }
 }
 
@@ -1053,9 +1124,10 @@ bool Reader::readValue(const ValueType &type, int flags, Value &out)
         out = Value::plain(text);
         return true;
     }
+    case ValueKind::Bytes:
     case ValueKind::Array:
         if (type.isBytes())
-            return readPlain(type, out);
+            return readBytes(out);
         return readArray(type, out);
     default: return readPlain(type, out);
     }
@@ -1154,6 +1226,7 @@ Value exampleValue(const ValueType &type, std::vector<const ContractClass *> &pa
             return Value();
         return Value::object(exampleOf(*cls, path));
     }
+    case ValueKind::Bytes:
     case ValueKind::Array: {
         if (type.isBytes())
             return Value::bytes(QByteArrayLiteral("exemplo"));
@@ -1253,6 +1326,9 @@ Result<OperationInfo> OperationInfo::find(const QString &interfaceName, const QS
             ParameterInfo info;
             info.name = document ? QString::fromUtf8(decl.returnName) : QStringLiteral("return");
             info.type = ValueType::of(ie.unit, decl.result);
+            // A byte result stands for a byte array (a file), base64 on the wire.
+            if (info.type.kind == ValueKind::Byte)
+                info.type.kind = ValueKind::Bytes;
             info.mode = ParamMode::Out;
             info.flags = decl.methodFlags;
             if (document && !(info.flags & Unqualified))
@@ -1286,7 +1362,8 @@ Message emptyMessage(const OperationInfo &op)
 
 namespace {
 
-Result<QByteArray> writeMessage(const OperationInfo &op, const std::vector<Value> &params, const Value *result, bool response)
+Result<QByteArray> writeMessage(const OperationInfo &op, const std::vector<Value> &params, const Value *result, bool response,
+                                bool indent = false)
 {
     if (!isSoap(op))
         return refusedFor<QByteArray>(op);
@@ -1294,6 +1371,10 @@ Result<QByteArray> writeMessage(const OperationInfo &op, const std::vector<Value
         return Result<QByteArray>::failure(
             QStringLiteral("%1 takes %2 parameters, %3 given").arg(op.name).arg(op.params.size()).arg(params.size()));
     Writer w(op);
+    if (indent) {
+        w.xml().setAutoFormatting(true);
+        w.xml().setAutoFormattingIndent(2);
+    }
     const bool rpc = op.binding == Binding::RpcEncoded;
     w.startEnvelope();
     w.xml().writeStartElement(op.ns, response ? op.name + QStringLiteral("Response") : op.name);
@@ -1364,8 +1445,10 @@ Message exampleMessage(const OperationInfo &op)
 
 Result<QByteArray> exampleRequest(const OperationInfo &op)
 {
+    if (!isSoap(op))
+        return refusedFor<QByteArray>(op);
     const Message m = exampleMessage(op);
-    return writeRequest(op, m.params);
+    return writeMessage(op, m.params, nullptr, false, true); // indented: it is read by people
 }
 
 QStringList formFields(const OperationInfo &op)

@@ -85,7 +85,7 @@ Result<Message> readRequest(const OperationInfo &op, const QByteArray &xml);
 ContractPtr exampleObject(const ContractClass &cls);
 // Example values for every parameter (and the result).
 Message exampleMessage(const OperationInfo &op);
-// The request envelope of exampleMessage: every element present.
+// The request envelope of exampleMessage, indented: every element present.
 Result<QByteArray> exampleRequest(const OperationInfo &op);
 
 // HTTP GET/POST operations: the form fields (the in parameters' names).

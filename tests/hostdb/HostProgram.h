@@ -19,7 +19,7 @@ struct ProgramResult {
 
 inline QString hostProgram()
 {
-    return QStringLiteral(VELTO_BINARY_DIR "/host/velto-host");
+    return qEnvironmentVariable("VELTO_BINARY_DIR") + QStringLiteral("/host/velto-host");
 }
 
 // `args` follow the program name; `input` goes to standard input, which is then closed.

@@ -37,7 +37,7 @@ struct Plugin {
 
     bool load()
     {
-        lib = dlopen(VELTO_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+        lib = dlopen(qgetenv("VELTO_PLUGIN_PATH").constData(), RTLD_NOW | RTLD_LOCAL);
         if (!lib)
             return false;
         dbSync = reinterpret_cast<VeltoDBSyncFn>(dlsym(lib, "DBSync"));
@@ -106,7 +106,7 @@ void TestPlugin::init()
 void TestPlugin::cleanup()
 {
     // Every test unloads what it loaded; a second copy must not linger.
-    QVERIFY(!dlopen(VELTO_PLUGIN_PATH, RTLD_NOW | RTLD_NOLOAD));
+    QVERIFY(!dlopen(qgetenv("VELTO_PLUGIN_PATH").constData(), RTLD_NOW | RTLD_NOLOAD));
 }
 
 void TestPlugin::closeModals()
@@ -128,7 +128,7 @@ void TestPlugin::exportsOnly()
 {
     // The dynamic symbol table holds exactly the functions that the public header declares:
     // nothing of the library's own C++ (or of Qt's, linked in) is visible to the host.
-    QFile header(QStringLiteral(VELTO_PLUGIN_HEADER));
+    QFile header(qEnvironmentVariable("VELTO_PLUGIN_HEADER"));
     QVERIFY(header.open(QIODevice::ReadOnly));
     QStringList declared;
     static const QRegularExpression declaration(QStringLiteral(R"(^VELTO_PLUGIN_API\s+[^(]*?\b(\w+)\s*\()"),
@@ -139,7 +139,7 @@ void TestPlugin::exportsOnly()
     QVERIFY(declared.size() >= 5);
 
     QProcess nm;
-    nm.start(QStringLiteral("nm"), {"-D", "--defined-only", "--format=posix", QStringLiteral(VELTO_PLUGIN_PATH)});
+    nm.start(QStringLiteral("nm"), {"-D", "--defined-only", "--format=posix", qEnvironmentVariable("VELTO_PLUGIN_PATH")});
     QVERIFY(nm.waitForFinished());
     QCOMPARE(nm.exitCode(), 0);
     // Symbols that the linker itself defines in every shared object.

@@ -43,7 +43,7 @@ TestCatalogChecks::Run TestCatalogChecks::compile(const QString &catalog)
     f.write(catalog.toUtf8());
     f.close();
     QProcess p;
-    p.start(QStringLiteral(VELTO_CATALOG_GEN), {output, input});
+    p.start(qEnvironmentVariable("VELTO_CATALOG_GEN"), {output, input});
     if (!p.waitForFinished(30000))
         return {-1, QStringLiteral("the generator did not finish"), false};
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardError()), QFile::exists(output)};

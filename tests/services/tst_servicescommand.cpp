@@ -1,6 +1,7 @@
 // velto-host services, run as an integrator runs it.
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -16,7 +17,7 @@ Result run(const QStringList &args)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VELTO_SOAP_SERVICE_NS"), QStringLiteral("urn:placeholder/"));
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(VELTO_BINARY_DIR "/host/velto-host"), QStringList{QStringLiteral("services")} + args);
+    p.start(qEnvironmentVariable("VELTO_BINARY_DIR") + QStringLiteral("/host/velto-host"), QStringList{QStringLiteral("services")} + args);
     Result r;
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
         return r;
@@ -36,6 +37,8 @@ private slots:
     void summary();
     void interface();
     void type();
+    void request_data();
+    void request();
     void refused_data();
     void refused();
 };
@@ -77,6 +80,38 @@ void TestServicesCommand::type()
     QVERIFY(r.out.contains(QStringLiteral("  Objeto\tBoolean\tboolean\t1\n")));
 }
 
+void TestServicesCommand::request_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("document style, a type that contains itself one level deep")
+        << "ISMP.InserePontoSMP"
+        << QStringList{"<soap:Envelope ", "<ns8:InserePontoSMP>", "<ns8:token>1</ns8:token>",
+                       "<ns1:ListDocumentoSMP><ns1:SMPPontoDocumentoSMPModeloIntegracao>", "<ns1:ListDocumentoSMP/>"};
+    QTest::newRow("RPC style") << "ISDMCep.ConsultaCep"
+                               << QStringList{"soap:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"",
+                                              "<cep xsi:type=\"xs:string\">"};
+    QTest::newRow("HTTP GET: no envelope")
+        << "SiviraFullWebServiceHttpGet.Autenticar"
+        << QStringList{"SiviraFullWebServiceHttpGet is an HTTP GET interface: no SOAP envelope; form fields: Login, Senha\n"};
+}
+
+// An example request of an operation, every element present.
+void TestServicesCommand::request()
+{
+    QFETCH(QString, operation);
+    QFETCH(QStringList, expected);
+    const Result r = run({QStringLiteral("--request"), operation});
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+    QString compact = r.out;
+    compact.replace(QRegularExpression(QStringLiteral(">\\s+<")), QStringLiteral("><"));
+    for (const QString &e : expected)
+        QVERIFY2(r.out.contains(e) || compact.contains(e), qPrintable(e + QStringLiteral("\n") + r.out.left(3000)));
+    // The self-containing type stops after one nested copy.
+    QVERIFY(r.out.count(QStringLiteral("<ns1:ListDocumentoSMP>")) <= 2);
+}
+
 void TestServicesCommand::refused_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -86,6 +121,8 @@ void TestServicesCommand::refused_data()
     QTest::newRow("two modes") << QStringList{"--summary", "--interface", "ICTe"} << 2 << "give one of";
     QTest::newRow("type without name") << QStringList{"--type", "urn:x"} << 2 << "--type needs NAMESPACE and XMLNAME";
     QTest::newRow("unknown interface") << QStringList{"--interface", "INada"} << 1 << "no interface INada is registered";
+    QTest::newRow("request without a dot") << QStringList{"--request", "ICTe"} << 1 << "\"ICTe\" is not INTERFACE.OPERATION";
+    QTest::newRow("request of an unknown operation") << QStringList{"--request", "ICTe.Nada"} << 1 << "ICTe has no operation Nada";
     QTest::newRow("unknown type") << QStringList{"--type", "urn:U_SDM", "CepStruct"} << 1 << "nothing is registered as CepStruct in urn:U_SDM";
 }
 

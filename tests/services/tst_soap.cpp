@@ -239,6 +239,7 @@ void TestSoap::wireForm_data()
     QTest::newRow("tracking array without item name: the item type's name")
         << "SiviraFullWebServiceSoap.ImportarViagem" << 6 << QByteArray("<ns1:Entregas><ns1:Entrega>");
     QTest::newRow("bytes as base64") << "ICTe.EnviarArquivoXMLCTe" << 7 << QByteArray(">AAEC/w==</");
+    QTest::newRow("byte result as base64") << "ISDM.XmlArmazenado" << 9 << QByteArray("<return xsi:type=\"xs:base64Binary\">PENU/w==</return>");
     QTest::newRow("RPC array: soapenc:Array of items")
         << "ISDMCep.ConsultaCep" << 8 << QByteArray("xsi:type=\"soapenc:Array\" soapenc:arrayType=\"ns2:CepStruct[1]\"><item xsi:type=\"ns2:CepStruct\">");
 }
@@ -316,6 +317,10 @@ void TestSoap::wireForm()
     case 7:
         m.params[0] = Value::bytes(QByteArray("\x00\x01\x02\xff", 4));
         break;
+    case 9:
+        m.result = Value::bytes(QByteArray("<CT\xff", 4));
+        response = true;
+        break;
     case 8: {
         ContractPtr cep = Contract::create(QStringLiteral("CepStruct"), QStringLiteral("WS_CEP"));
         std::vector<Value> items;
@@ -374,6 +379,7 @@ void TestSoap::variants_data()
     QTest::newRow("dateTime") << QVariant::fromValue(*XSDateTime::fromXml(u"2026-01-02T03:04:05Z"))
                               << QByteArray("xsi:type=\"xs:dateTime\">2026-01-02T03:04:05Z<");
     QTest::newRow("bytes") << QVariant(QByteArray("\x01\x02", 2)) << QByteArray("xsi:type=\"xs:base64Binary\">AQI=<");
+    QTest::newRow("text with a carriage return") << QVariant(QStringLiteral("a\r\nb")) << QByteArray(">a&#13;\nb<");
     QTest::newRow("null") << QVariant() << QByteArray("<OwnerData xsi:nil=\"true\"/>");
 }
 
@@ -487,6 +493,19 @@ void TestSoap::largeResponse()
     QCOMPARE(m->result.items().size(), std::size_t(20000));
     QCOMPARE(m->result.items().back().object()->get(u"cod_munic").toVariant(), QVariant(QStringLiteral("19999")));
     QCOMPARE(m->result.items().back().object()->get(u"nome_munic").toVariant(), QVariant(QStringLiteral("S\u00e3o Paulo")));
+
+    // A file as base64 in lines, decoded across many slices.
+    QByteArray bytes(1 << 20, Qt::Uninitialized);
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((unsigned(i) * 7919u) >> 3);
+    QByteArray base64 = bytes.toBase64();
+    for (qsizetype at = 76; at < base64.size(); at += 78)
+        base64.insert(at, "\r\n");
+    const OperationInfo send = operation(QStringLiteral("ICTe.EnviarArquivoXMLCTe"));
+    const Result<Message> sent = readRequest(send, envelope("<EnviarArquivoXMLCTe xmlns=\"http://tempuri.org/\"><arquivo>" + base64
+                                                                + "</arquivo></EnviarArquivoXMLCTe>"));
+    QVERIFY2(sent.ok(), qPrintable(sent.error()));
+    QVERIFY(sent->params[0].bytes() == bytes);
 }
 
 void TestSoap::httpInterfaces()
@@ -590,7 +609,10 @@ void TestSoap::badInput_data()
         << "element SMPPontoModeloIntegracao: xsi:type Coordenada is not a class derived from SMPPontoModeloIntegracao";
     QTest::newRow("bad base64") << "ICTe.EnviarArquivoXMLCTe"
                                 << envelope("<EnviarArquivoXMLCTe xmlns=\"http://tempuri.org/\"><arquivo>@@@</arquivo></EnviarArquivoXMLCTe>")
-                                << "element arquivo: \"@@@\" is not base64Binary";
+                                << "element arquivo: the text is not base64Binary";
+    QTest::newRow("base64 padding inside") << "ICTe.EnviarArquivoXMLCTe"
+                                           << envelope("<EnviarArquivoXMLCTe xmlns=\"http://tempuri.org/\"><arquivo>AA==AAAA</arquivo></EnviarArquivoXMLCTe>")
+                                           << "element arquivo: the text is not base64Binary";
     QTest::newRow("missing parameter") << "ISMP.InserePontoSMP"
                                        << envelope("<InserePontoSMP xmlns=\"http://tempuri.org/\"><token>1</token></InserePontoSMP>")
                                        << "element idSMP of InserePontoSMP is missing";
