@@ -125,6 +125,10 @@ QByteArray wsdlOf(const QString &unit)
     return wsdlDocument(r, r.unitIndex(unit));
 }
 
+// Debian's python3, which has python3-zeep and lxml (a developer's own python3 may not).
+QString python() { return qEnvironmentVariable("VELTO_PYTHON3", QStringLiteral("/usr/bin/python3")); }
+QString tool(const char *script) { return qEnvironmentVariable("VELTO_WSDL_TOOLS") + QLatin1Char('/') + QLatin1String(script); }
+
 struct Run {
     int status = -1;
     QString out, err;
@@ -154,8 +158,8 @@ QString writeWsdl(const QString &unit, const QTemporaryDir &dir)
     if (!file.open(QIODevice::WriteOnly) || file.write(wsdlOf(unit)) <= 0)
         return QStringLiteral("cannot write the WSDL");
     file.close();
-    const Run split = run(QStringLiteral(VELTO_PYTHON3),
-                          {QStringLiteral(VELTO_WSDL_TOOLS "/split_schemas.py"), file.fileName(), dir.filePath(QStringLiteral("xsd"))});
+    const Run split = run(python(),
+                          {tool("split_schemas.py"), file.fileName(), dir.filePath(QStringLiteral("xsd"))});
     return split.status == 0 ? QString() : QStringLiteral("split_schemas.py: ") + split.err;
 }
 
@@ -264,8 +268,8 @@ void TestWsdl::schemaCompiles()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(wsdl);
     file.close();
-    const Run split = run(QStringLiteral(VELTO_PYTHON3),
-                          {QStringLiteral(VELTO_WSDL_TOOLS "/split_schemas.py"), file.fileName(), dir.filePath(QStringLiteral("xsd"))});
+    const Run split = run(python(),
+                          {tool("split_schemas.py"), file.fileName(), dir.filePath(QStringLiteral("xsd"))});
     QVERIFY2(split.status == 0, qPrintable(split.err));
     const Run lint = run(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--nonet"), QStringLiteral("--schema"),
                                                     QStringLiteral("driver.xsd"), QStringLiteral("probe.xml")},
@@ -313,8 +317,8 @@ void TestWsdl::messagesValidate()
         }
     }
     QVERIFY(!envelopes.isEmpty());
-    const Run bodies = run(QStringLiteral(VELTO_PYTHON3),
-                           QStringList{QStringLiteral(VELTO_WSDL_TOOLS "/bodies.py"), dir.filePath(QStringLiteral("body"))} + envelopes);
+    const Run bodies = run(python(),
+                           QStringList{tool("bodies.py"), dir.filePath(QStringLiteral("body"))} + envelopes);
     QVERIFY2(bodies.status == 0, qPrintable(bodies.err));
     QCOMPARE(QDir(dir.filePath(QStringLiteral("body"))).entryList({QStringLiteral("*.xml")}).size(), envelopes.size());
     const auto validate = [&](const QString &kind) {
@@ -330,12 +334,11 @@ void TestWsdl::messagesValidate()
     const QString requests = validate(QStringLiteral("request"));
     QVERIFY2(requests.isEmpty(), qPrintable(requests));
     const QString responses = validate(QStringLiteral("response"));
-    // Known differences of the writer, printed above when they show: it types an encoded array
+    // Known difference of the writer, printed below when it shows: it types an encoded array
     // xsi:type="soapenc:Array", which the schema's array type (a restriction of it) does not
-    // accept where the array type's own name would be; and it writes XmlArmazenado's byte array
-    // as one unsignedByte where the WSDL has base64Binary.
+    // accept where the array type's own name would be.
     QEXPECT_FAIL("WS_CEP", "encoded arrays typed soapenc:Array", Continue);
-    QEXPECT_FAIL("WS_MDE", "encoded arrays typed soapenc:Array; XmlArmazenado written as one unsignedByte", Continue);
+    QEXPECT_FAIL("WS_MDE", "encoded arrays typed soapenc:Array", Continue);
     if (!responses.isEmpty())
         qInfo().noquote() << responses;
     QVERIFY2(responses.isEmpty(), qPrintable(responses));
@@ -375,7 +378,7 @@ void TestWsdl::zeepRequestReadBack()
     json.write(values);
     json.close();
     const QString envelope = dir.filePath(QStringLiteral("request.xml"));
-    const Run zeep = run(QStringLiteral(VELTO_PYTHON3), {QStringLiteral(VELTO_WSDL_TOOLS "/zeep_request.py"), wsdl.fileName(),
+    const Run zeep = run(python(), {tool("zeep_request.py"), wsdl.fileName(),
                                                         operation, json.fileName(), envelope});
     QVERIFY2(zeep.status == 0, qPrintable(zeep.err.right(2000)));
     QFile request(envelope);
@@ -573,7 +576,7 @@ void TestWsdl::command()
     QFETCH(QStringList, args);
     QFETCH(int, status);
     QFETCH(QString, output);
-    const Run r = run(QStringLiteral(VELTO_BINARY_DIR "/host/velto-host"), QStringList{QStringLiteral("services")} + args);
+    const Run r = run(qEnvironmentVariable("VELTO_BINARY_DIR") + QStringLiteral("/host/velto-host"), QStringList{QStringLiteral("services")} + args);
     QCOMPARE(r.status, status);
     QVERIFY2((status == 0 ? r.out : r.err).contains(output), qPrintable(r.out.left(500) + r.err));
     if (status == 0)
