@@ -261,16 +261,10 @@ void TestWsdl::schemaCompiles_data()
 void TestWsdl::schemaCompiles()
 {
     QFETCH(QString, unit);
-    const QByteArray wsdl = wsdlOf(unit);
-    QVERIFY(parse(wsdl));
+    QVERIFY(parse(wsdlOf(unit)));
     QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("unit.wsdl")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(wsdl);
-    file.close();
-    const Run split = run(python(),
-                          {tool("split_schemas.py"), file.fileName(), dir.filePath(QStringLiteral("xsd"))});
-    QVERIFY2(split.status == 0, qPrintable(split.err));
+    const QString split = writeWsdl(unit, dir);
+    QVERIFY2(split.isEmpty(), qPrintable(split));
     const Run lint = run(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--nonet"), QStringLiteral("--schema"),
                                                     QStringLiteral("driver.xsd"), QStringLiteral("probe.xml")},
                          dir.filePath(QStringLiteral("xsd")));
