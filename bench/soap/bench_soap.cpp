@@ -353,8 +353,9 @@ int main(int argc, char **argv)
     atEnd = liveResidentKb();
     std::printf("  memory: resident %ld kB after round %d, %ld kB after round %d of %d objects each\n", atTenth,
                 std::min(10, o.rounds), atEnd, o.rounds, o.roundObjects);
-    bench::ratioRow("soap: resident memory, last / 10th round", "no growth", atTenth > 0 ? double(atEnd) / double(atTenth) : 0,
-                    "<=", 1.02);
+    const QByteArray memoryFigure =
+        QStringLiteral("soap: resident memory, round %1 / round %2 of %3 CTe").arg(o.rounds).arg(std::min(10, o.rounds)).arg(o.roundObjects).toUtf8();
+    bench::ratioRow(memoryFigure.constData(), "no growth", atTenth > 0 ? double(atEnd) / double(atTenth) : 0, "<=", 1.02);
 
     // Ours.
     Message message = makeMessage(m, o.objects);
@@ -410,8 +411,10 @@ int main(int argc, char **argv)
     std::printf("  write  ours %8.3f s   hand-written %8.3f s   %.2fx (target <= 1.5x)\n", ourWrite, handWrite, ourWrite / handWrite);
     std::printf("  read   ours %8.3f s   hand-written %8.3f s   %.2fx (target <= 1.5x)\n", ourRead, handRead, ourRead / handRead);
     std::printf("  a bare QXmlStreamReader pass over our document: %.3f s\n", scan);
-    bench::ratioRow("soap: write 10k CTe", "hand-written QXmlStreamWriter", ourWrite / handWrite, "<=", 1.5);
-    bench::ratioRow("soap: read 10k CTe", "hand-written QXmlStreamReader", ourRead / handRead, "<=", 1.5);
+    const QByteArray writeFigure = QStringLiteral("soap: write %1 CTe").arg(o.objects).toUtf8();
+    const QByteArray readFigure = QStringLiteral("soap: read %1 CTe").arg(o.objects).toUtf8();
+    bench::ratioRow(writeFigure.constData(), "hand-written QXmlStreamWriter", ourWrite / handWrite, "<=", 1.5);
+    bench::ratioRow(readFigure.constData(), "hand-written QXmlStreamReader", ourRead / handRead, "<=", 1.5);
 
     // zeep, on the same objects (fewer of them when asked, compared per object).
     {
@@ -427,12 +430,12 @@ int main(int argc, char **argv)
             std::printf("  zeep   read %8.3f s   write %8.3f s (%d objects%s)   %.1fx / %.1fx slower than ours (target >= 10x);"
                         " zeep's read is %.1fx the bare pass\n",
                         z.read, z.write, o.zeepObjects, scale > 1 ? ", scaled" : "", zr / ourRead, zw / ourWrite, zr / scan);
-            bench::ratioRow("soap: read 10k CTe", "python3-zeep", zr / ourRead, ">=", 10);
-            bench::ratioRow("soap: write 10k CTe", "python3-zeep", zw / ourWrite, ">=", 10);
+            bench::ratioRow(readFigure.constData(), "python3-zeep", zr / ourRead, ">=", 10);
+            bench::ratioRow(writeFigure.constData(), "python3-zeep", zw / ourWrite, ">=", 10);
         } else {
             std::printf("  zeep: not run (%s)\n", qPrintable(z.why));
-            std::printf("RATIO\tsoap: read 10k CTe\tpython3-zeep\t-\t>= 10.00\n");
-            std::printf("RATIO\tsoap: write 10k CTe\tpython3-zeep\t-\t>= 10.00\n");
+            std::printf("RATIO\t%s\tpython3-zeep\t-\t>= 10.00\n", readFigure.constData());
+            std::printf("RATIO\t%s\tpython3-zeep\t-\t>= 10.00\n", writeFigure.constData());
         }
     }
 
