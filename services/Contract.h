@@ -156,7 +156,7 @@ public:
     const XSDateTime *dateTime() const;
     Contract *object() const;
     const std::vector<Value> &items() const;
-    std::vector<Value> &items();
+    std::vector<Value> &items(); // makes the value an (empty) array first when it is not one
     QByteArray bytes() const;
 
     ContractPtr takeObject();
