@@ -228,6 +228,7 @@ private slots:
     void schemaCompiles();
     void messagesValidate_data();
     void messagesValidate();
+    void zeepLoadsEveryUnit();
     void zeepRequestReadBack_data();
     void zeepRequestReadBack();
     void declarations_data();
@@ -336,6 +337,32 @@ void TestWsdl::messagesValidate()
     if (!responses.isEmpty())
         qInfo().noquote() << responses;
     QVERIFY2(responses.isEmpty(), qPrintable(responses));
+}
+
+// zeep loads the document of every unit and finds each interface's port with all its operations.
+void TestWsdl::zeepLoadsEveryUnit()
+{
+    const Registries &r = registries();
+    QTemporaryDir dir;
+    QStringList files, expected;
+    for (int u = 0; u < r.unitCount(); ++u) {
+        QFile file(dir.filePath(r.unitName(u) + QStringLiteral(".wsdl")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(wsdlDocument(r, u));
+        files << file.fileName();
+        for (int e = 0; e < r.interfaces().count(); ++e) {
+            if (r.interfaces().entry(e).unit != u)
+                continue;
+            QStringList operations;
+            for (const OperationView &op : r.interfaces().operations(e))
+                operations << op.name;
+            operations.sort();
+            expected << QStringLiteral("%1.wsdl\t%2\t%3").arg(r.unitName(u), r.interfaces().name(e), operations.join(QLatin1Char(' ')));
+        }
+    }
+    const Run zeep = run(python(), QStringList{tool("zeep_load.py")} + files);
+    QVERIFY2(zeep.status == 0, qPrintable(zeep.err.right(2000)));
+    QCOMPARE(zeep.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
 }
 
 void TestWsdl::zeepRequestReadBack_data()
