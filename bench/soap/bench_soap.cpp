@@ -44,7 +44,7 @@ const QString kSoapNs = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope
 
 struct Options {
     int objects = 10000;
-    int runs = 3;
+    int runs = 5;
     int rounds = 100;
     int roundObjects = 1000;
     int zeepObjects = 10000;
