@@ -1,6 +1,13 @@
 #include "Backend.h"
 
+#include "DbError.h"
+
 namespace velto::db {
+
+DbError leftBehindError()
+{
+    return DbError(QStringLiteral("Operation not allowed on a unidirectional dataset"));
+}
 
 double Cursor::toDouble(qsizetype row, int column)
 {
@@ -15,6 +22,11 @@ qint64 Cursor::toInt64(qsizetype row, int column)
 QString Cursor::toString(qsizetype row, int column)
 {
     return value(row, column).toString();
+}
+
+bool Cursor::utf8Text(qsizetype, int, QByteArrayView *)
+{
+    return false;
 }
 
 } // namespace velto::db

@@ -4,6 +4,7 @@
 
 #include "Types.h"
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 #include <QVariant>
@@ -19,6 +20,10 @@ struct BoundValue {
     QString text;
 };
 
+class DbError;
+// What a forward cursor throws when asked for a row it has left behind.
+DbError leftBehindError();
+
 // Result of one statement: columns, then rows fetched on demand and kept for random access.
 class Cursor
 {
@@ -29,6 +34,7 @@ public:
     virtual FieldType columnType(int column) const = 0;
     // Make row `row` (0-based) available; false when the result has fewer rows. A cursor may
     // stream, but keeps every row it has read: going back shows the rows it showed before.
+    // (A forward cursor, Connection::queryForward, keeps only the last rows it read.)
     virtual bool fetchTo(qsizetype row) = 0;
     virtual qsizetype fetchedCount() const = 0;
     virtual bool allFetched() const = 0;
@@ -39,6 +45,9 @@ public:
     virtual double toDouble(qsizetype row, int column);
     virtual qint64 toInt64(qsizetype row, int column);
     virtual QString toString(qsizetype row, int column);
+    // A text cell's bytes as stored (UTF-8), valid until the cursor moves on; false when the
+    // cell is not a text the backend holds as such (a null, a number, another type).
+    virtual bool utf8Text(qsizetype row, int column, QByteArrayView *text);
 };
 
 // What the dialect tells a backend about a translated statement.
@@ -57,6 +66,14 @@ public:
     // returns its rows.
     virtual std::unique_ptr<Cursor> query(const QString &sql, const QVector<BoundValue> &params,
                                           const QHash<QString, FieldType> &typeHints) = 0;
+    // The same, for a caller that walks the rows once from first to last: the cursor keeps
+    // only the rows it is on, and asking it for an earlier row throws DbError. A backend
+    // without such a cursor gives the caching one.
+    virtual std::unique_ptr<Cursor> queryForward(const QString &sql, const QVector<BoundValue> &params,
+                                                 const QHash<QString, FieldType> &typeHints)
+    {
+        return query(sql, params, typeHints);
+    }
     virtual qint64 exec(const QString &sql, const QVector<BoundValue> &params) = 0;
     // Placeholder for the n-th distinct parameter (1-based): "?n" or "$n".
     virtual QString placeholder(int n) const = 0;

@@ -132,6 +132,17 @@ QString Field::displayText() const
     return asString();
 }
 
+std::optional<QByteArrayView> Field::storedUtf8() const
+{
+    if (m_type != FieldType::String)
+        return std::nullopt;
+    Cursor *c = m_query->directCursor(*this);
+    QByteArrayView text;
+    if (!c || !c->utf8Text(m_query->m_row, m_index, &text))
+        return std::nullopt;
+    return text;
+}
+
 void Field::setValue(const QVariant &value)
 {
     m_query->setFieldValue(m_index, value);

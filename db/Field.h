@@ -2,8 +2,11 @@
 
 #include "Types.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
+
+#include <optional>
 
 namespace velto::db {
 
@@ -34,6 +37,10 @@ public:
     QDateTime asDateTime() const;
     // The text a grid or report shows: asString() with the display format applied.
     QString displayText() const;
+    // The text of a text field as the database holds it (UTF-8), for walks that write it on
+    // without a QString: empty when the value is not stored text (null, another type) or is
+    // edited in the query; then displayText() gives it. Valid until the query moves.
+    std::optional<QByteArrayView> storedUtf8() const;
 
     // Cached edit of the current row: kept by the query in memory, never written to the
     // database. Needs Query::edit() first; Query::post() keeps it, Query::cancel() drops it.

@@ -236,6 +236,31 @@ void Query::open()
     emit opened();
 }
 
+std::unique_ptr<Query> Query::openUnidirectionalCopy() const
+{
+    auto copy = std::make_unique<Query>(m_databaseName);
+    copy->m_sql = m_sql;
+    copy->m_params = m_params;
+    copy->m_declared = m_declared;
+    copy->m_unidirectional = true;
+    copy->open();
+    // The fields as this query shows them, column by column, whatever set them (a
+    // declaration, the after-open event, a form's code).
+    if (fieldCount() == copy->fieldCount()) {
+        for (size_t c = 0; c < m_fields.size(); ++c) {
+            const Field &mine = *m_fields[c];
+            Field &theirs = *copy->m_fields[c];
+            if (mine.m_name.compare(theirs.m_name, Qt::CaseInsensitive) != 0)
+                continue;
+            theirs.m_type = mine.m_type;
+            theirs.m_direct = mine.m_type == copy->m_cursor->columnType(int(c));
+            theirs.m_displayLabel = mine.m_displayLabel;
+            theirs.m_displayFormat = mine.m_displayFormat;
+        }
+    }
+    return copy;
+}
+
 void Query::close()
 {
     if (!m_cursor)
@@ -278,7 +303,8 @@ qint64 Query::run(Database &db, std::unique_ptr<Cursor> *cursor, QStringList *co
         const QString sql = replaceParamRefs(info.statements[i], placeholder, &names);
         const QVector<BoundValue> values = bindValues(names, *this, conn.dialect());
         if (cursor && i + 1 == info.statements.size()) {
-            *cursor = conn.query(sql, values, info.columnTypes);
+            *cursor = m_unidirectional ? conn.queryForward(sql, values, info.columnTypes)
+                                       : conn.query(sql, values, info.columnTypes);
             return 0;
         }
         return conn.exec(sql, values);
@@ -324,9 +350,18 @@ void Query::setRow(qsizetype row)
     }
 }
 
+// A unidirectional query never goes back, even to a row its backend still holds, so that
+// a walk behaves the same on every backend.
+void Query::requireForward(qsizetype row) const
+{
+    if (m_unidirectional && row < m_row)
+        throw leftBehindError();
+}
+
 void Query::first()
 {
     requireActive(*this);
+    requireForward(0);
     m_bof = true;
     if (m_cursor->fetchTo(0)) {
         m_eof = false;
@@ -354,6 +389,8 @@ void Query::next()
 void Query::prior()
 {
     requireActive(*this);
+    if (m_unidirectional)
+        throw leftBehindError();
     if (m_row > 0) {
         m_eof = false;
         m_bof = false;
@@ -366,6 +403,8 @@ void Query::prior()
 void Query::last()
 {
     requireActive(*this);
+    if (m_unidirectional)
+        throw leftBehindError();
     const qsizetype count = recordCount();
     if (count > 0) {
         m_bof = false;
@@ -390,6 +429,7 @@ qsizetype Query::recordCount()
 bool Query::moveTo(qsizetype row)
 {
     requireActive(*this);
+    requireForward(row);
     if (row < 0 || !m_cursor->fetchTo(row)) {
         m_eof = true;
         return false;
@@ -423,6 +463,8 @@ bool Query::locate(const QString &fieldName, const QVariant &value)
 
 bool Query::bookmarkValid(Bookmark bookmark)
 {
+    if (m_unidirectional && bookmark < m_row)
+        return false;
     return m_cursor && bookmark >= 0 && m_cursor->fetchTo(bookmark);
 }
 
@@ -512,6 +554,7 @@ QVariant Query::valueAt(qsizetype row, int column)
     requireActive(*this);
     if (column < 0 || column >= fieldCount())
         throw DbError(QStringLiteral("List index out of bounds (%1)").arg(column));
+    requireForward(row);
     if (row == m_row && m_editing) {
         auto it = m_pending.constFind(column);
         if (it != m_pending.constEnd())

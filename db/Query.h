@@ -64,6 +64,17 @@ public:
     qint64 execSQL();   // statements that return no rows; the number of rows affected
     bool active() const { return m_cursor != nullptr; }
 
+    // A unidirectional query walks its result once, from first to last, and keeps only the
+    // row it is on (the backend's current chunk of rows at most), whatever the result's size:
+    // prior(), last() and reading a row already left throw DbError. Takes effect at the next
+    // open(). Off by default: grids and lookups go back and forth.
+    void setUnidirectional(bool on) { m_unidirectional = on; }
+    bool unidirectional() const { return m_unidirectional; }
+    // A new unidirectional query on the same database, statement and parameter values, opened
+    // now (the statement runs again). Its fields take this query's types, labels and display
+    // formats when this one is open. Throws DbError as open() does.
+    std::unique_ptr<Query> openUnidirectionalCopy() const;
+
     // --- walking --------------------------------------------------------------------------
     void first();
     void next();
@@ -120,6 +131,7 @@ private:
     qint64 run(Database &db, std::unique_ptr<Cursor> *cursor, QStringList *columnNames = nullptr);
     Database &database() const;
     void setRow(qsizetype row);
+    void requireForward(qsizetype row) const;
     QVariant fieldValue(int column) const;
     bool fieldIsNull(int column) const;
     void setFieldValue(int column, const QVariant &value);
@@ -148,6 +160,7 @@ private:
     bool m_eof = true;
     bool m_bof = true;
     bool m_editing = false;
+    bool m_unidirectional = false;
     QHash<int, QVariant> m_pending;                    // edits of the current row not yet posted
     QHash<qsizetype, QHash<int, QVariant>> m_edits;    // posted edits by row
 };

@@ -125,6 +125,19 @@ void checkColumns(int columns)
                                    .toStdString());
 }
 
+// The export reads the query once from first to last: its statement runs again as a
+// unidirectional query, which holds one row at a time, where walking the query itself would
+// make it keep every row. The query itself is walked when that costs no memory (it holds its
+// whole result already, as a PostgreSQL one does, so the server is not asked twice), when it
+// has edits of its own (they live only in it), or when it is not open.
+std::unique_ptr<db::Query> rowsToExport(db::Query &source)
+{
+    if (!source.active() || source.unidirectional() || source.allFetched() || source.editing()
+        || source.hasCachedEdits())
+        return nullptr;
+    return source.openUnidirectionalCopy();
+}
+
 } // namespace
 
 void TF_Print_Form5::setExportProgressDelay(int milliseconds)
@@ -158,7 +171,8 @@ void TF_Print_Form5::exportar_excel2(db::Query *Q_Registro, const QString &camin
         xls.setSheetName(0, QStringLiteral("Relatório"));
         if (!Q_Registro)
             throw SpreadsheetError("no query to export");
-        db::Query &query = *Q_Registro;
+        const std::unique_ptr<db::Query> walk = rowsToExport(*Q_Registro);
+        db::Query &query = walk ? *walk : *Q_Registro;
         query.first();
         const int columns = query.fieldCount();
         checkColumns(columns);
@@ -194,7 +208,11 @@ void TF_Print_Form5::exportar_excel2(db::Query *Q_Registro, const QString &camin
                     book->writeDateTime(c, row, field.asFloat());
                     break;
                 case CellKind::Text:
-                    book->writeText(c, row, field.displayText());
+                    // Stored text is written as it is; anything else as the field shows it.
+                    if (const auto stored = field.storedUtf8())
+                        book->writeText(c, row, *stored);
+                    else
+                        book->writeText(c, row, field.displayText());
                     break;
                 }
             }
@@ -243,7 +261,8 @@ void TF_Print_Form5::exportar_excel(db::Query *Q_Registro, const QString &caminh
 
     // A new spreadsheet application's workbook: one worksheet.
     auto book = std::make_unique<XlsxWorkbook>(caminho, QStringList{QStringLiteral("Sheet1")});
-    db::Query &query = *Q_Registro;
+    const std::unique_ptr<db::Query> walk = rowsToExport(*Q_Registro);
+    db::Query &query = walk ? *walk : *Q_Registro;
     const int columns = NumeroTotalColunas == 0 ? query.fieldCount() : NumeroTotalColunas;
     checkColumns(columns);
     // The file cannot be asked for a column's width, so each one is followed here from the

@@ -11,6 +11,7 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -209,6 +210,24 @@ void XlsxWorkbook::writeText(int column, int row, const QString &text)
     char *end = m_utf8.data();
     end = m_encoder.appendToBuffer(end, cut);
     *end = '\0';
+    check(worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column), m_utf8.constData(), nullptr),
+          column, row);
+}
+
+void XlsxWorkbook::writeText(int column, int row, QByteArrayView utf8)
+{
+    const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii || utf8.size() > kMaxText) {
+        // Other texts go through QString, which replaces bytes that are not UTF-8 and cuts
+        // at the cell's limit in characters.
+        writeText(column, row, QString::fromUtf8(utf8));
+        return;
+    }
+    if (utf8.isEmpty())
+        return;
+    m_utf8.resize(utf8.size() + 1);
+    std::memcpy(m_utf8.data(), utf8.data(), size_t(utf8.size()));
+    m_utf8[utf8.size()] = '\0';
     check(worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column), m_utf8.constData(), nullptr),
           column, row);
 }

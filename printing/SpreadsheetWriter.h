@@ -48,6 +48,9 @@ public:
 
     // Cells of the first worksheet, (column, row) from 0. Rows must not go back.
     void writeText(int column, int row, const QString &text);
+    // The same for a text in UTF-8, written as it is when it is plain ASCII (the common case,
+    // which needs no conversion at all).
+    void writeText(int column, int row, QByteArrayView utf8);
     void writeNumber(int column, int row, double value);
     // A day count since 30/12/1899 (the spreadsheet's own date serial), shown as a date
     // ("dd/mm/yyyy") or as a date and time ("dd/mm/yyyy hh:mm:ss").

@@ -13,7 +13,9 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <deque>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include <poll.h>
@@ -158,7 +160,7 @@ public:
         const FieldType t = m_types[size_t(column)];
         if (t == FieldType::Float || t == FieldType::Integer || t == FieldType::LargeInt)
             return std::strtod(PQgetvalue(m_result, int(row), column), nullptr);
-        return value(row, column).toDouble();
+        return read(row, column).toDouble();
     }
 
     qint64 toInt64(qsizetype row, int column) override
@@ -168,17 +170,28 @@ public:
         const FieldType t = m_types[size_t(column)];
         if (t == FieldType::Integer || t == FieldType::LargeInt)
             return std::strtoll(PQgetvalue(m_result, int(row), column), nullptr, 10);
-        return value(row, column).toLongLong();
+        return read(row, column).toLongLong();
     }
 
     QString toString(qsizetype row, int column) override
     {
         if (m_types[size_t(column)] == FieldType::String)
             return QString::fromUtf8(PQgetvalue(m_result, int(row), column), PQgetlength(m_result, int(row), column));
-        return value(row, column).toString();
+        return read(row, column).toString();
     }
 
-    QVariant value(qsizetype row, int column) override
+    QVariant value(qsizetype row, int column) override { return read(row, column); }
+
+    bool utf8Text(qsizetype row, int column, QByteArrayView *text) override
+    {
+        if (m_types[size_t(column)] != FieldType::String || PQgetisnull(m_result, int(row), column))
+            return false;
+        *text = QByteArrayView(PQgetvalue(m_result, int(row), column), PQgetlength(m_result, int(row), column));
+        return true;
+    }
+
+protected:
+    QVariant read(qsizetype row, int column) const
     {
         if (PQgetisnull(m_result, int(row), column))
             return QVariant();
@@ -216,14 +229,170 @@ public:
         }
     }
 
-private:
+    void replaceResult(ResultPtr result)
+    {
+        m_owned = std::move(result);
+        m_result = m_owned.get();
+        m_rows = PQntuples(m_result);
+    }
+
     ResultPtr m_owned;
     PGresult *m_result;
     int m_columns = 0;
     int m_rows = 0;
+
     QStringList m_names;
     std::vector<FieldType> m_types;
 };
+
+// Rows taken from a server-side cursor per FETCH: the most a forward walk holds at a time.
+constexpr int kChunkRows = 1000;
+
+// A forward walk over a server-side cursor, one chunk of rows at a time. Chosen over libpq's
+// single-row mode because the connection stays free between chunks (a single-row result
+// blocks it until its last row) and each FETCH is an ordinary statement: the wait handler,
+// cancel and error paths of every other statement apply to it unchanged.
+class PgForwardCursor final : public PgCursor, public PgConnection::Stream
+{
+public:
+    PgForwardCursor(PgConnection &conn, QString name, bool ownsTransaction, ResultPtr first)
+        : PgCursor(std::move(first), conn), m_conn(&conn), m_name(std::move(name)), m_owns(ownsTransaction),
+          m_fetch(QStringLiteral("FETCH FORWARD %1 FROM %2").arg(kChunkRows).arg(m_name))
+    {
+        conn.trackStream(this);
+        if (m_rows < kChunkRows)
+            finish();
+    }
+    ~PgForwardCursor() override { finish(); }
+
+    bool fetchTo(qsizetype row) override
+    {
+        if (row < 0)
+            return false;
+        if (row < m_base)
+            throw leftBehindError();
+        while (row >= m_base + m_rows) {
+            if (!nextChunk())
+                return false;
+        }
+        return true;
+    }
+    qsizetype fetchedCount() const override { return m_base + m_rows; }
+    bool allFetched() const override { return !m_open && m_queue.empty(); }
+
+    bool isNull(qsizetype row, int column) override { return PgCursor::isNull(local(row), column); }
+    double toDouble(qsizetype row, int column) override { return PgCursor::toDouble(local(row), column); }
+    qint64 toInt64(qsizetype row, int column) override { return PgCursor::toInt64(local(row), column); }
+    QString toString(qsizetype row, int column) override { return PgCursor::toString(local(row), column); }
+    QVariant value(qsizetype row, int column) override { return read(local(row), column); }
+    bool utf8Text(qsizetype row, int column, QByteArrayView *text) override
+    {
+        return PgCursor::utf8Text(local(row), column, text);
+    }
+
+    // Another statement is about to run on the connection: the rest of the rows are read
+    // now and the walk's transaction ends. A failure is kept for the walk that reaches it.
+    void drain() noexcept override
+    {
+        if (!m_open)
+            return;
+        try {
+            m_queue.push_back(m_conn->runForStream(QStringLiteral("FETCH ALL FROM %1").arg(m_name)));
+        } catch (const DbError &error) {
+            m_error = error;
+        } catch (...) {
+            m_error = DbError(QStringLiteral("Out of memory while reading the result"));
+        }
+        finish();
+    }
+    void close() noexcept override { finish(); }
+
+private:
+    qsizetype local(qsizetype row)
+    {
+        if (row < m_base)
+            throw leftBehindError();
+        if (row >= m_base + m_rows && !fetchTo(row))
+            throw DbError(QStringLiteral("Record not found"));
+        return row - m_base;
+    }
+
+    // The next rows with any in them; false at the end. The chunk before stays until then,
+    // so that the last row can still be read once the walk has passed it.
+    bool nextChunk()
+    {
+        for (;;) {
+            ResultPtr chunk;
+            if (!m_queue.empty()) {
+                chunk = std::move(m_queue.front());
+                m_queue.pop_front();
+            } else if (m_open) {
+                try {
+                    chunk = m_conn->runForStream(m_fetch);
+                } catch (const DbError &error) {
+                    m_error = error;
+                    finish();
+                    throw;
+                }
+                if (PQntuples(chunk.get()) < kChunkRows)
+                    finish();
+            } else {
+                if (m_error)
+                    throw *m_error;
+                return false;
+            }
+            if (PQntuples(chunk.get()) > 0) {
+                m_base += m_rows;
+                replaceResult(std::move(chunk));
+                return true;
+            }
+        }
+    }
+
+    void finish() noexcept
+    {
+        if (!m_open)
+            return;
+        m_open = false;
+        m_conn->endStream(this, m_name, m_owns);
+    }
+
+    PgConnection *m_conn;
+    QString m_name;
+    bool m_owns;   // the walk began the transaction it runs in
+    QString m_fetch;
+    bool m_open = true;       // the server-side cursor is still there
+    qsizetype m_base = 0;     // the row number of the chunk's first row
+    std::deque<ResultPtr> m_queue;   // rows read ahead by a drain
+    std::optional<DbError> m_error;
+};
+
+// DECLARE takes a query; anything else runs as a plain statement.
+bool declarable(const QString &sql)
+{
+    qsizetype i = 0;
+    while (i < sql.size()) {
+        if (sql[i].isSpace() || sql[i] == u'(') {
+            ++i;
+        } else if (QStringView(sql).mid(i).startsWith(u"--")) {
+            i = sql.indexOf(u'\n', i);
+            if (i < 0)
+                return false;
+        } else if (QStringView(sql).mid(i).startsWith(u"/*")) {
+            i = sql.indexOf(u"*/", i + 2);
+            if (i < 0)
+                return false;
+            i += 2;
+        } else {
+            break;
+        }
+    }
+    qsizetype end = i;
+    while (end < sql.size() && sql[end].isLetter())
+        ++end;
+    const QString word = sql.mid(i, end - i).toLower();
+    return word == QLatin1String("select") || word == QLatin1String("values") || word == QLatin1String("with");
+}
 
 } // namespace
 
@@ -233,6 +402,12 @@ PgConnection::PgConnection(PGconn *conn, bool owned) : m_conn(conn), m_owned(own
 
 PgConnection::~PgConnection()
 {
+    // A walk's own transaction must not outlive the layer on the host's connection.
+    while (!m_streams.empty()) {
+        Stream *stream = m_streams.back();
+        stream->close();
+        untrackStream(stream);
+    }
     if (m_owned)
         PQfinish(m_conn);
 }
@@ -349,6 +524,8 @@ PgConnection::ResultPtr PgConnection::run(const QString &sql, const QVector<Boun
     checkAlive();
     if (m_busy)   // a wait handler that processes events can reach here again
         throw DbError(QStringLiteral("The database connection is busy with another statement"));
+    if (!m_streamStatement)
+        drainStreams();
     m_busy = true;
     const auto notBusy = qScopeGuard([this] { m_busy = false; });
     const NonBlocking nonBlocking(m_conn);
@@ -487,6 +664,87 @@ std::unique_ptr<Cursor> PgConnection::query(const QString &sql, const QVector<Bo
     return std::make_unique<PgCursor>(run(sql, params), *this);
 }
 
+std::unique_ptr<Cursor> PgConnection::queryForward(const QString &sql, const QVector<BoundValue> &params,
+                                                   const QHash<QString, FieldType> &typeHints)
+{
+    if (!declarable(sql))
+        return query(sql, params, typeHints);
+    drainStreams();
+    {
+        // The transaction state is only known once a cancelled statement has ended.
+        const NonBlocking nonBlocking(m_conn);
+        settlePending();
+    }
+    // A cursor lives in a transaction. Inside the host's (or a block's) it uses that one;
+    // otherwise the walk has its own, which ends with the walk.
+    const bool owns = PQtransactionStatus(m_conn) == PQTRANS_IDLE;
+    const QString name = QStringLiteral("velto_walk_%1").arg(++m_streamSerial);
+    if (owns)
+        exec(QStringLiteral("BEGIN"), {});
+    try {
+        run(QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR %2").arg(name, sql), params);
+        ResultPtr first = run(QStringLiteral("FETCH FORWARD %1 FROM %2").arg(kChunkRows).arg(name), {});
+        return std::make_unique<PgForwardCursor>(*this, name, owns, std::move(first));
+    } catch (...) {
+        endStream(nullptr, name, owns);
+        throw;
+    }
+}
+
+void PgConnection::trackStream(Stream *stream)
+{
+    m_streams.push_back(stream);
+}
+
+void PgConnection::untrackStream(Stream *stream)
+{
+    m_streams.erase(std::remove(m_streams.begin(), m_streams.end(), stream), m_streams.end());
+}
+
+void PgConnection::drainStreams() noexcept
+{
+    while (!m_streams.empty()) {
+        Stream *stream = m_streams.back();
+        stream->drain();
+        untrackStream(stream);
+    }
+}
+
+PgConnection::ResultPtr PgConnection::runForStream(const QString &sql)
+{
+    const bool outer = m_streamStatement;
+    m_streamStatement = true;
+    const auto restore = qScopeGuard([this, outer] { m_streamStatement = outer; });
+    return run(sql, {});
+}
+
+void PgConnection::endStream(Stream *stream, const QString &name, bool ownsTransaction) noexcept
+{
+    untrackStream(stream);
+    try {
+        {
+            const NonBlocking nonBlocking(m_conn);
+            settlePending();
+        }
+        const PGTransactionStatusType status = PQtransactionStatus(m_conn);
+        if (ownsTransaction && status == PQTRANS_INTRANS)
+            runForStream(QStringLiteral("COMMIT"));
+        else if (ownsTransaction && status == PQTRANS_INERROR)
+            runForStream(QStringLiteral("ROLLBACK"));
+        else if (!ownsTransaction && status == PQTRANS_INTRANS)
+            runForStream(QStringLiteral("CLOSE %1").arg(name));
+    } catch (const DbError &error) {
+        qCWarning(lcPostgres) << "ending a forward walk failed:" << error.message();
+        if (ownsTransaction && m_pending && m_block == Block::None) {
+            // Rolled back as soon as the cancelled statement has ended.
+            m_block = Block::Transaction;
+            m_rollbackOwed = true;
+        }
+    } catch (...) {
+        qCWarning(lcPostgres) << "ending a forward walk failed";
+    }
+}
+
 qint64 PgConnection::exec(const QString &sql, const QVector<BoundValue> &params)
 {
     const ResultPtr result = run(sql, params);
@@ -498,6 +756,7 @@ qint64 PgConnection::exec(const QString &sql, const QVector<BoundValue> &params)
 // savepoint (which PostgreSQL allows only there).
 void PgConnection::beginAtomic()
 {
+    drainStreams();   // a walk's own transaction ends before the state is read
     {
         // The transaction state is only known once a cancelled statement has ended.
         const NonBlocking nonBlocking(m_conn);

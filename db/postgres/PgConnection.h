@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include <memory>
+#include <vector>
 
 typedef struct pg_conn PGconn;
 typedef struct pg_result PGresult;
@@ -23,6 +24,10 @@ public:
     Dialect dialect() const override { return Dialect::PostgreSQL; }
     std::unique_ptr<Cursor> query(const QString &sql, const QVector<BoundValue> &params,
                                   const QHash<QString, FieldType> &typeHints) override;
+    // Walks a query through a server-side cursor (DECLARE ... FETCH), in a transaction of its
+    // own when the connection is not in one. Other statements return the caching cursor.
+    std::unique_ptr<Cursor> queryForward(const QString &sql, const QVector<BoundValue> &params,
+                                         const QHash<QString, FieldType> &typeHints) override;
     qint64 exec(const QString &sql, const QVector<BoundValue> &params) override;
     QString placeholder(int n) const override { return QStringLiteral("$%1").arg(n); }
     void beginAtomic() override;
@@ -38,6 +43,24 @@ public:
     };
     using ResultPtr = std::unique_ptr<PGresult, ResultDeleter>;
 
+    // A forward walk still open on the server. Any other statement on the connection first
+    // drains it (reads the rest and ends its cursor), so that nothing else ever runs inside
+    // the walk's transaction.
+    class Stream
+    {
+    public:
+        virtual void drain() noexcept = 0;
+        virtual void close() noexcept = 0;   // ends the walk without reading on
+
+    protected:
+        ~Stream() = default;
+    };
+    void trackStream(Stream *stream);
+    // Runs a statement of a walk (FETCH, CLOSE, COMMIT) without draining the walks first.
+    ResultPtr runForStream(const QString &sql);
+    // Ends the walk's cursor, and its transaction when it began one; never throws.
+    void endStream(Stream *stream, const QString &name, bool ownsTransaction) noexcept;
+
 private:
     PgConnection(PGconn *conn, bool owned);
     void checkAlive() const;
@@ -47,6 +70,8 @@ private:
     // server still has not answered.
     void settlePending();
     void rollbackBlock();
+    void untrackStream(Stream *stream);
+    void drainStreams() noexcept;
 
     PGconn *m_conn;
     bool m_owned;
@@ -55,6 +80,9 @@ private:
     enum class Block { None, Transaction, Savepoint } m_block = Block::None;
     bool m_rollbackOwed = false;   // a block could not be rolled back while its answer was pending
     QHash<unsigned int, FieldType> m_types;
+    std::vector<Stream *> m_streams;     // forward walks still open
+    bool m_streamStatement = false;      // running a walk's own statement
+    quint64 m_streamSerial = 0;          // names the walks' cursors
 };
 
 } // namespace velto::db

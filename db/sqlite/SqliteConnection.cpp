@@ -95,11 +95,15 @@ StmtPtr prepare(sqlite3 *db, const QByteArray &sql, const QVector<BoundValue> &p
 // statement again: an open result shows the rows it first showed, whatever changed since.
 // Before the layer writes on the same connection the rest of the result is read (drain), so
 // that no write of ours lands in the rows still to come either.
+// A forward cursor keeps only the row it stepped last: each new row takes the place of the
+// one before, so a walk over any number of rows holds one row. A drain still keeps every
+// row that was left.
 class SqliteCursor : public Cursor
 {
 public:
-    SqliteCursor(SqliteConnection &owner, sqlite3 *db, StmtPtr stmt, const QHash<QString, FieldType> &hints)
-        : m_owner(&owner), m_db(db), m_stmt(std::move(stmt))
+    SqliteCursor(SqliteConnection &owner, sqlite3 *db, StmtPtr stmt, const QHash<QString, FieldType> &hints,
+                 bool forward = false)
+        : m_owner(&owner), m_db(db), m_stmt(std::move(stmt)), m_dropRows(forward)
     {
         sqlite3_stmt *s = m_stmt.get();
         m_columns = sqlite3_column_count(s);
@@ -146,6 +150,8 @@ public:
     {
         if (row < 0)
             return false;
+        if (row < m_base)
+            throw leftBehindError();
         while (m_rows <= row && m_stmt)
             advance();
         if (row >= m_rows && m_error)
@@ -158,6 +164,7 @@ public:
     // Reads the rest of the result now. A failure is kept for the walk that reaches it.
     void drain() noexcept
     {
+        m_dropRows = false;
         try {
             while (m_stmt)
                 advance();
@@ -204,6 +211,17 @@ public:
         return value(row, column).toString();
     }
 
+    bool utf8Text(qsizetype row, int column, QByteArrayView *text) override
+    {
+        if (m_types[size_t(column)] != FieldType::String)
+            return false;
+        const Cell &c = at(row, column);
+        if (c.type != SQLITE_TEXT)
+            return false;
+        *text = QByteArrayView(c.bytes, qsizetype(c.len));
+        return true;
+    }
+
     QVariant value(qsizetype row, int column) override
     {
         const Cell &c = at(row, column);
@@ -223,12 +241,14 @@ private:
 
     const Cell &cell(qsizetype row, int column) const
     {
-        const size_t r = size_t(row);
+        const size_t r = size_t(row - m_base);
         return m_cellBlocks[r / m_rowsPerBlock][(r % m_rowsPerBlock) * size_t(m_columns) + size_t(column)];
     }
     // A cell of a row the caller may not have fetched yet (models read without walking).
     const Cell &at(qsizetype row, int column)
     {
+        if (row < m_base)
+            throw leftBehindError();
         if (row >= m_rows && !fetchTo(row))
             throw DbError(QStringLiteral("Record not found"));
         return cell(row, column);
@@ -308,6 +328,7 @@ private:
             m_textBlocks.push_back(std::make_unique_for_overwrite<char[]>(size));
             m_textFree = m_textBlocks.back().get();
             m_textLeft = size;
+            m_lastTextSize = size;
         }
         char *out = m_textFree;
         std::memcpy(out, p, len);
@@ -320,8 +341,9 @@ private:
     void keepRow()
     {
         sqlite3_stmt *s = m_stmt.get();
-        const size_t slot = size_t(m_rows) % m_rowsPerBlock;
-        if (slot == 0)
+        const size_t kept = size_t(m_rows - m_base);
+        const size_t slot = kept % m_rowsPerBlock;
+        if (kept / m_rowsPerBlock == m_cellBlocks.size())
             m_cellBlocks.push_back(std::make_unique_for_overwrite<Cell[]>(m_rowsPerBlock * size_t(m_columns)));
         Cell *row = m_cellBlocks.back().get() + slot * size_t(m_columns);
         for (int column = 0; column < m_columns; ++column) {
@@ -353,6 +375,8 @@ private:
     {
         const int rc = sqlite3_step(m_stmt.get());
         if (rc == SQLITE_ROW) {
+            if (m_dropRows && m_rows > m_base)
+                dropKept();
             keepRow();
             ++m_rows;
             return;
@@ -364,6 +388,18 @@ private:
         const DbError error = sqliteError(m_db);
         finish();
         throw error;
+    }
+
+    // Forgets the rows kept so far, keeping one block of each kind to reuse.
+    void dropKept()
+    {
+        m_base = m_rows;
+        m_cellBlocks.erase(m_cellBlocks.begin(), m_cellBlocks.end() - 1);
+        if (!m_textBlocks.empty()) {
+            m_textBlocks.erase(m_textBlocks.begin(), m_textBlocks.end() - 1);
+            m_textFree = m_textBlocks.back().get();
+            m_textLeft = m_lastTextSize;
+        }
     }
 
     // The walk is over: the statement goes now, releasing its read of the database.
@@ -381,7 +417,9 @@ private:
     int m_columns = 0;
     QStringList m_names;
     std::vector<FieldType> m_types;
-    qsizetype m_rows = 0;   // rows kept so far
+    qsizetype m_rows = 0;   // rows read so far
+    qsizetype m_base = 0;   // the first row still kept
+    bool m_dropRows;        // a forward walk: a new row replaces the ones kept
     // Rows and their text go into blocks of fixed size that are never moved or grown: keeping
     // a row costs a copy of its values, not the repeated moves (and fresh pages) of one
     // growing array, and blocks below malloc's mmap threshold are reused from run to run.
@@ -391,6 +429,7 @@ private:
     std::vector<std::unique_ptr<char[]>> m_textBlocks;
     char *m_textFree = nullptr;   // free space of the last text block
     size_t m_textLeft = 0;
+    size_t m_lastTextSize = 0;
     std::optional<DbError> m_error;
 };
 
@@ -483,11 +522,23 @@ void SqliteConnection::drainOpenCursors()
 std::unique_ptr<Cursor> SqliteConnection::query(const QString &sql, const QVector<BoundValue> &params,
                                                  const QHash<QString, FieldType> &typeHints)
 {
+    return start(sql, params, typeHints, false);
+}
+
+std::unique_ptr<Cursor> SqliteConnection::queryForward(const QString &sql, const QVector<BoundValue> &params,
+                                                        const QHash<QString, FieldType> &typeHints)
+{
+    return start(sql, params, typeHints, true);
+}
+
+std::unique_ptr<Cursor> SqliteConnection::start(const QString &sql, const QVector<BoundValue> &params,
+                                                 const QHash<QString, FieldType> &typeHints, bool forward)
+{
     ensureFunctions();
     StmtPtr stmt = prepare(m_db, sql.toUtf8(), params);
     if (!sqlite3_stmt_readonly(stmt.get()))
         drainOpenCursors();
-    return std::make_unique<SqliteCursor>(*this, m_db, std::move(stmt), typeHints);
+    return std::make_unique<SqliteCursor>(*this, m_db, std::move(stmt), typeHints, forward);
 }
 
 qint64 SqliteConnection::exec(const QString &sql, const QVector<BoundValue> &params)

@@ -21,6 +21,8 @@ public:
     Dialect dialect() const override { return Dialect::SQLite; }
     std::unique_ptr<Cursor> query(const QString &sql, const QVector<BoundValue> &params,
                                   const QHash<QString, FieldType> &typeHints) override;
+    std::unique_ptr<Cursor> queryForward(const QString &sql, const QVector<BoundValue> &params,
+                                         const QHash<QString, FieldType> &typeHints) override;
     qint64 exec(const QString &sql, const QVector<BoundValue> &params) override;
     QString placeholder(int n) const override { return QStringLiteral("?%1").arg(n); }
     void beginAtomic() override;
@@ -39,6 +41,8 @@ private:
     // The dialect's SQL functions go on the handle with the first statement, not at adoption:
     // a handle adopted only to be released again (the hand-over does that) costs nothing.
     void ensureFunctions();
+    std::unique_ptr<Cursor> start(const QString &sql, const QVector<BoundValue> &params,
+                                  const QHash<QString, FieldType> &typeHints, bool forward);
     sqlite3 *m_db;
     bool m_owned;
     bool m_functions = false;

@@ -196,6 +196,14 @@ private slots:
         QTest::newRow("large integer as text") << "bigint" << "9007199254740993" << "inlineStr" << "9007199254740993"
                                                << "";
         QTest::newRow("markup in text") << "varchar(20)" << "'<b>&amp;\"'" << "inlineStr" << "<b>&amp;\"" << "";
+        QTest::newRow("accented text") << "varchar(20)" << "'Açougue São João'" << "inlineStr"
+                                       << QStringLiteral("Açougue São João") << "";
+        // Bytes that are not UTF-8 would make the sheet's XML unreadable.
+        QTest::newRow("text that is not UTF-8") << "varchar(20)" << "cast(x'41c328' as text)" << "inlineStr"
+                                                << QStringLiteral("A\uFFFD(") << "";
+        QTest::newRow("text longer than a cell: cut") << "varchar(40000)" << "printf('%.40000c', 'x')" << "inlineStr"
+                                                      << QString(32767, u'x') << "";
+        QTest::newRow("number in a text column") << "varchar(20)" << "42" << "inlineStr" << "42" << "";
     }
     void excel2Cells()
     {
@@ -221,6 +229,61 @@ private slots:
         QCOMPARE(sheet.cells.value("A2").value, value);
         QCOMPARE(sheet.cells.value("A2").format, format);
         QVERIFY(sheet.widths.isEmpty());
+    }
+
+    // Both exports read the rows as the query shows them, cached edits included. A query
+    // without edits that has not read its whole result is not walked itself: its statement
+    // runs again for the export, and the query keeps only the rows it had read. One that
+    // holds its whole result is walked itself, without asking the database again.
+    void exportsReadTheQueryAsShown_data()
+    {
+        QTest::addColumn<bool>("excel2");
+        QTest::addColumn<bool>("edited");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("exportar_excel2") << true << false << false;
+        QTest::newRow("exportar_excel2, cached edit") << true << true << false;
+        QTest::newRow("exportar_excel2, whole result held") << true << false << true;
+        QTest::newRow("exportar_excel") << false << false << false;
+        QTest::newRow("exportar_excel, cached edit") << false << true << false;
+        QTest::newRow("exportar_excel, whole result held") << false << false << true;
+    }
+    void exportsReadTheQueryAsShown()
+    {
+        QFETCH(bool, excel2);
+        QFETCH(bool, edited);
+        QFETCH(bool, held);
+        host->exec("create table lote(\"NUMERO\" integer, \"CLIENTE\" varchar(20))");
+        host->exec("insert into lote values (1, 'Alfa'), (2, 'Bravo'), (3, 'Charlie')");
+        auto query = std::make_unique<db::Query>();
+        query->setSqlText("select \"NUMERO\", \"CLIENTE\" from lote where \"NUMERO\" > :n order by 1");
+        query->paramByName("n").setAsFloat(1);
+        query->open();
+        if (edited) {
+            query->edit();
+            query->fieldByName("CLIENTE").setValue(QStringLiteral("Editado"));
+            query->post();
+        }
+        if (held) {
+            QCOMPARE(query->recordCount(), 2);
+            host->exec("update lote set \"CLIENTE\" = 'Mudou'");
+        }
+        TF_Print_Form5 form;
+        if (excel2)
+            form.exportar_excel2(query.get(), path("x.xlsx"));
+        else
+            form.exportar_excel(query.get(), path("x.xlsx"), 0);
+        const auto sheet = test::readXlsxSheet(path("x.xlsx"), 0);
+        QVERIFY(sheet.read);
+        QCOMPARE(sheet.cells.value("B2").value, edited ? QStringLiteral("Editado") : QStringLiteral("Bravo"));
+        QCOMPARE(sheet.cells.value("B3").value, QStringLiteral("Charlie"));
+        QVERIFY(!sheet.cells.contains("A4"));
+        if (held) {
+            QCOMPARE(sheet.cells.value("B2").value, QStringLiteral("Bravo"));   // the rows it held
+            QCOMPARE(query->recNo(), 2);
+        } else if (!edited) {
+            QCOMPARE(query->fetchedCount(), 1);
+            QCOMPARE(query->recNo(), 1);
+        }
     }
 
     void excel2Workbook()
@@ -544,7 +607,6 @@ private slots:
         auto query = open("select \"A\", \"B\" from lote");
         TF_Print_Form5 form;
         QList<Qt::CursorShape> cursors;
-        connect(query.get(), &db::Query::scrolled, this, [&] { cursors << form.cursor().shape(); });
         writeFile(path("x.xlsx"), "kept");
         QString error;
         try {
@@ -559,9 +621,17 @@ private slots:
         QCOMPARE(fileBytes(path("x.xlsx")), QByteArray("kept"));
         QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"x.xlsx"});
 
-        // While it writes, the form shows the database-wait cursor.
-        cursors.clear();
+        // While it writes, the form shows the database-wait cursor: seen from the events that
+        // its progress window lets through once enough rows have been written.
+        host->exec("with recursive n(i) as (select 5 union all select i + 1 from n where i < 600)"
+                   " insert into lote select i, i from n");
+        query->open();
+        TF_Print_Form5::setExportProgressDelay(0);
+        QTimer sample;
+        connect(&sample, &QTimer::timeout, this, [&] { cursors << form.cursor().shape(); });
+        sample.start(0);
         form.exportar_excel(query.get(), path("x.xlsx"), 2);
+        sample.stop();
         QVERIFY(cursors.contains(Qt::BusyCursor));
         QCOMPARE(form.cursor().shape(), Qt::ArrowCursor);
     }
