@@ -329,11 +329,6 @@ void TestWsdl::messagesValidate()
     const QString requests = validate(QStringLiteral("request"));
     QVERIFY2(requests.isEmpty(), qPrintable(requests));
     const QString responses = validate(QStringLiteral("response"));
-    // Known difference of the writer, printed below when it shows: it types an encoded array
-    // xsi:type="soapenc:Array", which the schema's array type (a restriction of it) does not
-    // accept where the array type's own name would be.
-    QEXPECT_FAIL("WS_CEP", "encoded arrays typed soapenc:Array", Continue);
-    QEXPECT_FAIL("WS_MDE", "encoded arrays typed soapenc:Array", Continue);
     if (!responses.isEmpty())
         qInfo().noquote() << responses;
     QVERIFY2(responses.isEmpty(), qPrintable(responses));
