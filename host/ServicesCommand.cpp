@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 
 #include "services/Registry.h"
+#include "services/Wsdl.h"
 #include "services/Soap.h"
 
 #include <QString>
@@ -30,6 +31,8 @@ const char kDescription[] =
     "--request INTERFACE.OPERATION: an example request envelope with every element present\n"
     "  (a type that contains itself is written one level deep); for the HTTP GET and POST\n"
     "  interfaces, a line saying so and the form fields.\n"
+    "--wsdl UNIT: the WSDL 1.1 document of a binding unit, with its XML Schema; the ports'\n"
+    "  addresses come from VELTO_SOAP_ENDPOINT_<INTERFACE>, else http://localhost/<Interface>.\n"
     "Namespaces follow VELTO_SOAP_SERVICE_NS, VELTO_SOAP_CONTRACT_BASE, VELTO_SOAP_ARRAYS_NS,\n"
     "VELTO_SOAP_STREAM_NS and VELTO_SOAP_VENDOR_<NAME>. Exit status 1: nothing registered\n"
     "under that name.";
@@ -164,12 +167,26 @@ int typeReport(const Registries &r, const QString &ns, const QString &xmlName)
     return 0;
 }
 
+int wsdlReport(const Registries &r, const QString &unitName)
+{
+    const int unit = r.unitIndex(unitName);
+    if (unit < 0) {
+        err(QStringLiteral("velto-host services: no binding unit %1 (velto-host services --summary lists them)").arg(unitName));
+        return 1;
+    }
+    const QByteArray wsdl = wsdlDocument(r, unit);
+    std::fwrite(wsdl.constData(), 1, size_t(wsdl.size()), stdout);
+    std::fputc('\n', stdout);
+    return 0;
+}
+
 } // namespace
 
 int runServicesCommand(int argc, char **argv)
 {
     velto::host::CommandLine cli(
-        QStringLiteral("velto-host services (--summary | --interface NAME | --type NAMESPACE XMLNAME | --request INTERFACE.OPERATION)"),
+        QStringLiteral("velto-host services (--summary | --interface NAME | --type NAMESPACE XMLNAME | --request "
+                       "INTERFACE.OPERATION | --wsdl UNIT)"),
         QString::fromLatin1(kDescription));
     cli.parser().addOption(QCommandLineOption(QStringLiteral("summary"), QStringLiteral("The counts per unit.")));
     cli.parser().addOption(
@@ -179,19 +196,21 @@ int runServicesCommand(int argc, char **argv)
                                               QStringLiteral("NAMESPACE")));
     cli.parser().addOption(QCommandLineOption(QStringLiteral("request"), QStringLiteral("An example request of an operation."),
                                               QStringLiteral("INTERFACE.OPERATION")));
+    cli.parser().addOption(
+        QCommandLineOption(QStringLiteral("wsdl"), QStringLiteral("The WSDL document of a binding unit."), QStringLiteral("UNIT")));
     cli.parser().addPositionalArgument(QStringLiteral("XMLNAME"), QStringLiteral("With --type: the XML name."));
     QString mode;
     try {
         if (!cli.parse(argc, argv))
             return 0;
         int modes = 0;
-        for (const char *m : {"summary", "interface", "type", "request"})
+        for (const char *m : {"summary", "interface", "type", "request", "wsdl"})
             if (cli.parser().isSet(QString::fromLatin1(m))) {
                 mode = QString::fromLatin1(m);
                 ++modes;
             }
         if (modes != 1)
-            throw velto::host::UsageError(QStringLiteral("give one of --summary, --interface, --type and --request"));
+            throw velto::host::UsageError(QStringLiteral("give one of --summary, --interface, --type, --request and --wsdl"));
         const qsizetype positional = cli.parser().positionalArguments().size();
         if (mode == QLatin1String("type") ? positional != 1 : positional != 0)
             throw velto::host::UsageError(mode == QLatin1String("type") ? QStringLiteral("--type needs NAMESPACE and XMLNAME")
@@ -212,5 +231,7 @@ int runServicesCommand(int argc, char **argv)
         return requestReport(cli.parser().value(QStringLiteral("request")));
     if (mode == QLatin1String("interface"))
         return interfaceReport(r, cli.parser().value(QStringLiteral("interface")));
+    if (mode == QLatin1String("wsdl"))
+        return wsdlReport(r, cli.parser().value(QStringLiteral("wsdl")));
     return typeReport(r, cli.parser().value(QStringLiteral("type")), cli.parser().positionalArguments().first());
 }

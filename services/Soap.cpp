@@ -501,7 +501,8 @@ bool Writer::writeElement(const ValueType &type, const Value &value, const QStri
         }
         w.writeStartElement(ns, name);
         if (m_rpc) {
-            writeXsiType(kEncNs, QStringLiteral("Array"));
+            // The array's own type, a restriction of soapenc:Array: the schema accepts no other.
+            writeXsiType(type.xmlNamespace(), type.xmlName());
             w.writeAttribute(kEncNs, QStringLiteral("arrayType"),
                              qname(item.xmlNamespace(), item.xmlName()) + QStringLiteral("[%1]").arg(items.size()));
         }

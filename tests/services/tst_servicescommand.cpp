@@ -117,7 +117,7 @@ void TestServicesCommand::refused_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no mode") << QStringList() << 2 << "give one of --summary, --interface, --type and --request";
+    QTest::newRow("no mode") << QStringList() << 2 << "give one of --summary, --interface, --type, --request and --wsdl";
     QTest::newRow("two modes") << QStringList{"--summary", "--interface", "ICTe"} << 2 << "give one of";
     QTest::newRow("type without name") << QStringList{"--type", "urn:x"} << 2 << "--type needs NAMESPACE and XMLNAME";
     QTest::newRow("unknown interface") << QStringList{"--interface", "INada"} << 1 << "no interface INada is registered";

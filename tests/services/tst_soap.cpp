@@ -240,8 +240,8 @@ void TestSoap::wireForm_data()
         << "SiviraFullWebServiceSoap.ImportarViagem" << 6 << QByteArray("<ns1:Entregas><ns1:Entrega>");
     QTest::newRow("bytes as base64") << "ICTe.EnviarArquivoXMLCTe" << 7 << QByteArray(">AAEC/w==</");
     QTest::newRow("byte result as base64") << "ISDM.XmlArmazenado" << 9 << QByteArray("<return xsi:type=\"xs:base64Binary\">PENU/w==</return>");
-    QTest::newRow("RPC array: soapenc:Array of items")
-        << "ISDMCep.ConsultaCep" << 8 << QByteArray("xsi:type=\"soapenc:Array\" soapenc:arrayType=\"ns2:CepStruct[1]\"><item xsi:type=\"ns2:CepStruct\">");
+    QTest::newRow("RPC array: its own type, items")
+        << "ISDMCep.ConsultaCep" << 8 << QByteArray("xsi:type=\"ns2:CepStructArray\" soapenc:arrayType=\"ns2:CepStruct[1]\"><item xsi:type=\"ns2:CepStruct\">");
 }
 
 // What the written XML holds for values that a careless writer would change.
