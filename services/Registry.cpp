@@ -49,7 +49,22 @@ const char *plainName(Plain p, bool wideText)
     return "";
 }
 
-const char *plainXmlName(Plain p)
+
+QString modeName(ParamMode m)
+{
+    switch (m) {
+    case ParamMode::In: return QStringLiteral("in");
+    case ParamMode::Var: return QStringLiteral("var");
+    case ParamMode::Out: return QStringLiteral("out");
+    }
+    return {};
+}
+
+const Unit &unitAt(int i) { return units[i]; }
+
+} // namespace
+
+const char *plainXmlName(catalog::Plain p)
 {
     switch (p) {
     case Plain::String: return "string";
@@ -67,20 +82,6 @@ const char *plainXmlName(Plain p)
     }
     return "";
 }
-
-QString modeName(ParamMode m)
-{
-    switch (m) {
-    case ParamMode::In: return QStringLiteral("in");
-    case ParamMode::Var: return QStringLiteral("var");
-    case ParamMode::Out: return QStringLiteral("out");
-    }
-    return {};
-}
-
-const Unit &unitAt(int i) { return units[i]; }
-
-} // namespace
 
 // --- interface registry
 

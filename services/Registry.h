@@ -219,6 +219,9 @@ private:
     std::vector<std::vector<int>> m_unitNamespaces;
 };
 
+// The XML Schema name of a plain type ("int", "dateTime"; "schema" for the schema reference).
+const char *plainXmlName(catalog::Plain p);
+
 // The library's registries.
 Registries &registries();
 

@@ -22,23 +22,10 @@ const QString kSoapHttp = QStringLiteral("http://schemas.xmlsoap.org/soap/http")
 
 QString utf8(const char *s) { return QString::fromUtf8(s); }
 
+// The schema type of a plain type; the schema reference is declared apart, as an element reference.
 const char *plainSchemaName(Plain p)
 {
-    switch (p) {
-    case Plain::String: return "string";
-    case Plain::Int: return "int";
-    case Plain::Long: return "long";
-    case Plain::Short: return "short";
-    case Plain::Byte: return "unsignedByte";
-    case Plain::Double: return "double";
-    case Plain::Boolean: return "boolean";
-    case Plain::Decimal: return "decimal";
-    case Plain::DateTime: return "dateTime";
-    case Plain::Variant: return "anyType";
-    case Plain::Schema: return "anyType"; // only reached through the reference form
-    case Plain::None: break;
-    }
-    return "anyType";
+    return p == Plain::Schema || p == Plain::None ? "anyType" : plainXmlName(p);
 }
 
 // An element declared at the top of a schema: an element class, or the result element of an
