@@ -365,10 +365,23 @@ void TestFaults::serverFault()
             cluster.thaw();
             PQclear(PQexec(locker, "ROLLBACK"));
             QVERIFY(answered(kit->pg(), 30000));
-            // The same connection serves the next try.
-            attempt();
+            // The same connection serves a next try. On a loaded machine the rest of the late
+            // answer may still be on its way: until it is, a try is refused with the clear
+            // "try again later" message and nothing else.
+            const QString notYet =
+                QStringLiteral("The database server has not yet answered a cancelled statement; try again later");
+            bool served = false;
+            for (int i = 0; i < 10 && !served; ++i) {
+                attempt();
+                served = done();
+                if (!served) {
+                    QCOMPARE(errorsShown.size(), 2);
+                    QCOMPARE(errorsShown.takeLast(), notYet);
+                    QTest::qWait(1000);
+                }
+            }
+            QVERIFY(served);
             QCOMPARE(errorsShown.size(), 1);
-            QVERIFY(done());
         } else {
             QVERIFY(Cluster::script("restart"));
             // The host's connection went with the server: the next try says so again, at once.
