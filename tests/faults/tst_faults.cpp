@@ -366,17 +366,20 @@ void TestFaults::serverFault()
             PQclear(PQexec(locker, "ROLLBACK"));
             QVERIFY(answered(kit->pg(), 30000));
             // The same connection serves a next try. On a loaded machine the rest of the late
-            // answer may still be on its way: until it is, a try is refused with the clear
-            // "try again later" message and nothing else.
-            const QString notYet =
-                QStringLiteral("The database server has not yet answered a cancelled statement; try again later");
+            // answer may still be on its way, and the cancel sent while the server was frozen
+            // may reach it only now and hit the next statement: a try may be refused with
+            // either clear message, and nothing else, until the action runs.
+            const QStringList passing{
+                QStringLiteral("The database server has not yet answered a cancelled statement; try again later"),
+                QStringLiteral("ERROR:  canceling statement due to user request")};
             bool served = false;
             for (int i = 0; i < 10 && !served; ++i) {
                 attempt();
                 served = done();
                 if (!served) {
                     QCOMPARE(errorsShown.size(), 2);
-                    QCOMPARE(errorsShown.takeLast(), notYet);
+                    const QString refusal = errorsShown.takeLast();
+                    QVERIFY2(passing.contains(refusal.trimmed()), qPrintable(refusal));
                     QTest::qWait(1000);
                 }
             }
