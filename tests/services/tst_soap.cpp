@@ -2,6 +2,7 @@
 // RPC/encoded, the optional-element rule, nil, arrays and their item names, inheritance,
 // decimals and dates as written, variants, base64, and hostile input.
 
+#include "tests/services/ValueDump.h"
 #include "services/Soap.h"
 
 #include <QBuffer>
@@ -13,38 +14,7 @@ using namespace velto::services;
 
 namespace {
 
-// Values as comparable text: classes, which optional properties are specified, and values.
-QString dump(const Value &v)
-{
-    switch (v.held()) {
-    case Value::Held::Nothing: return QStringLiteral("~");
-    case Value::Held::Plain: {
-        const QVariant p = v.toVariant();
-        if (p.metaType() == QMetaType::fromType<XSDecimal>())
-            return QStringLiteral("decimal:") + p.value<XSDecimal>().toXml();
-        if (p.metaType() == QMetaType::fromType<XSDateTime>())
-            return QStringLiteral("dateTime:") + p.value<XSDateTime>().toXml();
-        return QString::fromLatin1(p.typeName()) + QLatin1Char(':') + p.toString();
-    }
-    case Value::Held::Decimal: return QStringLiteral("TXSDecimal:") + v.decimal()->toXml();
-    case Value::Held::DateTime: return QStringLiteral("TXSDateTime:") + v.dateTime()->toXml();
-    case Value::Held::Bytes: return QStringLiteral("bytes:") + QString::fromLatin1(v.bytes().toBase64());
-    case Value::Held::Array: {
-        QStringList items;
-        for (const Value &i : v.items())
-            items << dump(i);
-        return QLatin1Char('[') + items.join(QLatin1Char(',')) + QLatin1Char(']');
-    }
-    case Value::Held::Object: {
-        const Contract &c = *v.object();
-        QString out = c.contractClass().name() + QLatin1Char('{');
-        for (int i = 0; i < c.propertyCount(); ++i)
-            out += c.property(i).name + (c.specified(i) ? QLatin1Char('=') + dump(c.get(i)) : QStringLiteral("?")) + QLatin1Char(';');
-        return out + QLatin1Char('}');
-    }
-    }
-    return {};
-}
+using velto::services::test::dump;
 
 QString dump(const OperationInfo &op, const Message &m, bool response)
 {
