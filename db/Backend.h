@@ -87,7 +87,8 @@ public:
     // The longest wait for a statement's answer (zero: no limit). Backends that cannot be
     // left waiting (an embedded database) ignore it.
     virtual void setStatementTimeout(std::chrono::milliseconds) {}
-    // Whether the link to the server is gone for good (the next statement would fail at once).
+    // Whether the link to the server is gone for good (the next statement would fail at once),
+    // or can no longer be trusted with a next statement.
     virtual bool lost() const { return false; }
 };
 

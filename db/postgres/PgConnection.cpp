@@ -465,7 +465,11 @@ std::unique_ptr<Connection> PgConnection::open(const QString &conninfo, const QS
 
 bool PgConnection::lost() const
 {
-    return PQstatus(m_conn) != CONNECTION_OK;
+    // A statement that the server never answered had its cancel request sent while the
+    // server was not answering: that request can still arrive later and cancel whatever
+    // runs then. A connection of our own is given up instead of reused; a host's has to
+    // wait for the answer (settlePending).
+    return PQstatus(m_conn) != CONNECTION_OK || (m_owned && m_pending);
 }
 
 void PgConnection::checkAlive() const

@@ -493,19 +493,19 @@ void TestFaults::ownConnection()
     } else {
         QVERIFY(Cluster::script("restart"));
     }
-    // The server is back: the next statement runs, on a connection set up as at the start.
-    QElapsedTimer timer;
-    timer.start();
+    // The server is back: the next statement runs at the first try, on a connection opened and
+    // set up afresh. After a freeze the old one may still receive the late cancel request.
     int next = 0;
-    while (!next && timer.elapsed() < kMarginMs) {
-        try {
-            next = value(2);
-        } catch (const db::DbError &) {
-            QTest::qWait(100);   // a frozen server's answer to the cancelled statement still on its way
-        }
+    try {
+        next = value(2);
+    } catch (const db::DbError &e) {
+        QFAIL(qPrintable(e.message()));
     }
     QCOMPARE(next, 2);
-    QCOMPARE(connects, kind == Fault::Stopped ? 2 : 1);
+    QCOMPARE(connects, 2);
+    // and goes on running
+    QCOMPARE(value(3), 3);
+    QCOMPARE(connects, 2);
 }
 
 void TestFaults::sqliteLocked_data()
