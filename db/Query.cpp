@@ -337,15 +337,22 @@ static void requireActive(const Query &q)
         throw DbError(QStringLiteral("Cannot perform this operation on a closed dataset"));
 }
 
+void Query::connectNotify(const QMetaMethod &signal)
+{
+    if (signal == QMetaMethod::fromSignal(&Query::scrolled))
+        m_scrollWatched = true;
+}
+
 void Query::setRow(qsizetype row)
 {
     if (m_editing)
         post();
     if (row != m_row) {
         m_row = row;
-        // Emitting to nobody still costs; walks over large results skip it.
+        // Emitting to nobody still costs, and so does asking whether anybody listens: a walk
+        // over a query nobody ever watched skips both.
         static const QMetaMethod scrolledSignal = QMetaMethod::fromSignal(&Query::scrolled);
-        if (isSignalConnected(scrolledSignal))
+        if (m_scrollWatched && isSignalConnected(scrolledSignal))
             emit scrolled();
     }
 }

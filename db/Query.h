@@ -121,6 +121,9 @@ signals:
     void scrolled();
     void rowChanged(qsizetype row);
 
+protected:
+    void connectNotify(const QMetaMethod &signal) override;
+
 private:
     friend class Field;
     friend class Database;
@@ -161,6 +164,7 @@ private:
     bool m_bof = true;
     bool m_editing = false;
     bool m_unidirectional = false;
+    bool m_scrollWatched = false;   // something was ever connected to scrolled()
     QHash<int, QVariant> m_pending;                    // edits of the current row not yet posted
     QHash<qsizetype, QHash<int, QVariant>> m_edits;    // posted edits by row
 };

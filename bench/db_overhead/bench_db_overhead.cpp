@@ -1,7 +1,10 @@
 // Walks a 1,000,000-row result through Query and through the raw backend API, reading every
 // value into the application's types, and prints the ratio.
 //   bench_db_overhead [--rows N] [--runs N] [--pg CONNINFO]
-// Targets: at most 1.15x the raw API on SQLite, 1.25x on PostgreSQL.
+// Targets: at most 1.15x the raw API on SQLite, 1.25x on PostgreSQL, for a forward walk (the
+// query keeps only the row it is on, as the raw loop does). A query that keeps its rows, so
+// that a grid can scroll back, is measured beside it against the same target: on SQLite it
+// copies every row into memory the kernel has to hand over page by page.
 #include "Ratio.h"
 
 #include <string>
@@ -53,10 +56,11 @@ void bestOf(int runs, const std::function<Sums()> &raw, Sums *rawOut, double *ra
     }
 }
 
-Sums walkQuery()
+Sums walkQuery(bool forward)
 {
     Sums s;
     Query q;
+    q.setUnidirectional(forward);
     q.setSql({kSelect});
     q.open();
     Field &id = q.field(0);
@@ -70,13 +74,26 @@ Sums walkQuery()
     return s;
 }
 
-void report(const char *backend, double raw, double layer, const Sums &a, const Sums &b, double target)
+void report(const char *backend, const char *walk, double raw, double layer, const Sums &a, const Sums &b,
+            double target)
 {
     const bool same = a.ids == b.ids && a.chars == b.chars && std::abs(a.weights - b.weights) < 1e-6 * std::abs(a.weights);
-    std::printf("%-10s raw %8.1f ms   Query %8.1f ms   ratio %.3fx (target <= %.2fx)%s\n", backend, raw, layer,
-                layer / raw, target, same ? "" : "   RESULTS DIFFER");
-    const std::string figure = std::string("db layer, read 1 row set (") + backend + ")";
+    std::printf("%-10s %-14s raw %8.1f ms   Query %8.1f ms   ratio %.3fx (target <= %.2fx)%s\n", backend, walk, raw,
+                layer, layer / raw, target, same ? "" : "   RESULTS DIFFER");
+    const std::string figure = std::string("db layer, read 1 row set, ") + walk + " (" + backend + ")";
     velto::bench::ratioRow(figure.c_str(), "raw C API", same ? layer / raw : 1e9, "<=", target);
+}
+
+// Both walks of the layer against the raw one, taking turns.
+void compare(const char *backend, int runs, const std::function<Sums()> &raw, double target)
+{
+    const char *walks[] = {"forward", "rows kept"};
+    for (const bool forward : {true, false}) {
+        Sums rawSums, layerSums;
+        double rawMs = 0, layerMs = 0;
+        bestOf(runs, raw, &rawSums, &rawMs, [forward] { return walkQuery(forward); }, &layerSums, &layerMs);
+        report(backend, walks[forward ? 0 : 1], rawMs, layerMs, rawSums, layerSums, target);
+    }
 }
 
 } // namespace
@@ -117,12 +134,10 @@ int main(int argc, char **argv)
         sqlite3_finalize(ins);
         sqlite3_exec(db, "commit;", nullptr, nullptr, nullptr);
 
-        Sums rawSums, layerSums;
-        double raw = 0, layer = 0;
         VeltoDbHandle handle{VELTO_DB_HANDLE_MAGIC, VELTO_DB_SQLITE, db};
         Database database;
         database.adoptHandle(&handle);
-        bestOf(runs, [db] {
+        compare("SQLite", runs, [db] {
             Sums s;
             sqlite3_stmt *stmt = nullptr;
             sqlite3_prepare_v2(db, kSelect, -1, &stmt, nullptr);
@@ -134,9 +149,8 @@ int main(int argc, char **argv)
             }
             sqlite3_finalize(stmt);
             return s;
-        }, &rawSums, &raw, walkQuery, &layerSums, &layer);
+        }, 1.15);
         database.releaseHandle();
-        report("SQLite", raw, layer, rawSums, layerSums, 1.15);
         sqlite3_close(db);
     }
 
@@ -156,12 +170,10 @@ int main(int argc, char **argv)
     PQclear(PQexec(conn, "create temporary table lote(id integer primary key, peso double precision, nome text)"));
     PQclear(PQexec(conn, QByteArray("insert into lote select i, 10 + (i % 997) * 0.25, 'Lote ' || i || ' Picanha bovina congelada' "
                                     "from generate_series(0, " + QByteArray::number(rows - 1) + ") i").constData()));
-    Sums rawSums, layerSums;
-    double raw = 0, layer = 0;
     VeltoDbHandle handle{VELTO_DB_HANDLE_MAGIC, VELTO_DB_POSTGRES, conn};
     Database database;
     database.adoptHandle(&handle);
-    bestOf(runs, [conn] {
+    compare("PostgreSQL", runs, [conn] {
         Sums s;
         PGresult *r = PQexecParams(conn, kSelect, 0, nullptr, nullptr, nullptr, nullptr, 0);
         const int n = PQntuples(r);
@@ -172,9 +184,8 @@ int main(int argc, char **argv)
         }
         PQclear(r);
         return s;
-    }, &rawSums, &raw, walkQuery, &layerSums, &layer);
+    }, 1.25);
     database.releaseHandle();
-    report("PostgreSQL", raw, layer, rawSums, layerSums, 1.25);
     PQfinish(conn);
     return 0;
 }

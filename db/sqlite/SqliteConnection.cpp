@@ -241,6 +241,8 @@ private:
 
     const Cell &cell(qsizetype row, int column) const
     {
+        if (row == m_rows - 1)   // the row stepped last: what a walk reads, without a division
+            return m_lastRow[column];
         const size_t r = size_t(row - m_base);
         return m_cellBlocks[r / m_rowsPerBlock][(r % m_rowsPerBlock) * size_t(m_columns) + size_t(column)];
     }
@@ -349,13 +351,19 @@ private:
         for (int column = 0; column < m_columns; ++column) {
             Cell &cell = row[column];
             cell.len = 0;
-            cell.type = quint8(sqlite3_column_type(s, column));
+            // One call that takes the connection's lock per value, not two or three: the value's
+            // own readers take none. They are safe without it only where they convert nothing
+            // (a conversion allocates from the connection), so a number is read as its own
+            // type, and text and blobs, which a UTF-16 database or a zero-filled blob would
+            // convert, through the locking calls (the length once the bytes are there).
+            sqlite3_value *v = sqlite3_column_value(s, column);
+            cell.type = quint8(sqlite3_value_type(v));
             switch (cell.type) {
             case SQLITE_INTEGER:
-                cell.i = sqlite3_column_int64(s, column);
+                cell.i = sqlite3_value_int64(v);
                 break;
             case SQLITE_FLOAT:
-                cell.d = sqlite3_column_double(s, column);
+                cell.d = sqlite3_value_double(v);
                 break;
             case SQLITE_NULL:
                 cell.i = 0;
@@ -363,12 +371,13 @@ private:
             default: {
                 const void *p = cell.type == SQLITE_BLOB ? sqlite3_column_blob(s, column)
                                                          : static_cast<const void *>(sqlite3_column_text(s, column));
-                cell.len = quint32(sqlite3_column_bytes(s, column));
+                cell.len = quint32(sqlite3_value_bytes(v));
                 cell.bytes = keepBytes(static_cast<const char *>(p), cell.len);
                 break;
             }
             }
         }
+        m_lastRow = row;   // only once the row is whole: the caller counts it only then
     }
 
     void advance()
@@ -426,6 +435,7 @@ private:
     static constexpr size_t kBlockBytes = 32 * 1024;
     size_t m_rowsPerBlock = 1;
     std::vector<std::unique_ptr<Cell[]>> m_cellBlocks;
+    const Cell *m_lastRow = nullptr;   // the cells of row m_rows - 1
     std::vector<std::unique_ptr<char[]>> m_textBlocks;
     char *m_textFree = nullptr;   // free space of the last text block
     size_t m_textLeft = 0;
