@@ -4,10 +4,13 @@
 #include "../dialect/SqliteFunctions.h"
 
 #include <sqlite3.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -107,7 +110,10 @@ public:
     {
         sqlite3_stmt *s = m_stmt.get();
         m_columns = sqlite3_column_count(s);
-        m_rowsPerBlock = std::max<size_t>(1, kBlockBytes / (sizeof(Cell) * size_t(std::max(1, m_columns))));
+        const size_t rowBytes = sizeof(Cell) * size_t(std::max(1, m_columns));
+        m_rowsPerBlock = std::max<size_t>(1, kBlockBytes / rowBytes);
+        m_rowsPerLarge = std::max<size_t>(1, kLargeBytes / rowBytes);
+        m_smallRows = kSmallBlocks * m_rowsPerBlock;
         m_names.reserve(m_columns);
         m_types.reserve(size_t(m_columns));
         for (int c = 0; c < m_columns; ++c) {
@@ -243,8 +249,16 @@ private:
     {
         if (row == m_rows - 1)   // the row stepped last: what a walk reads, without a division
             return m_lastRow[column];
-        const size_t r = size_t(row - m_base);
-        return m_cellBlocks[r / m_rowsPerBlock][(r % m_rowsPerBlock) * size_t(m_columns) + size_t(column)];
+        const auto [block, slot] = place(size_t(row - m_base));
+        return m_cellBlocks[block].get()[slot * size_t(m_columns) + size_t(column)];
+    }
+    // The block and the slot in it of the n-th row kept.
+    std::pair<size_t, size_t> place(size_t n) const
+    {
+        if (n < m_smallRows)
+            return {n / m_rowsPerBlock, n % m_rowsPerBlock};
+        n -= m_smallRows;
+        return {kSmallBlocks + n / m_rowsPerLarge, n % m_rowsPerLarge};
     }
     // A cell of a row the caller may not have fetched yet (models read without walking).
     const Cell &at(qsizetype row, int column)
@@ -326,8 +340,9 @@ private:
         if (len == 0)
             return nullptr;
         if (len > m_textLeft) {
-            const size_t size = std::max(len, kBlockBytes);
-            m_textBlocks.push_back(std::make_unique_for_overwrite<char[]>(size));
+            const bool large = m_textBlocks.size() >= kSmallBlocks;
+            const size_t size = large ? (len + kLargeBytes - 1) / kLargeBytes * kLargeBytes : std::max(len, kBlockBytes);
+            m_textBlocks.emplace_back(static_cast<char *>(newBlock(size, large)));
             m_textFree = m_textBlocks.back().get();
             m_textLeft = size;
             m_lastTextSize = size;
@@ -343,11 +358,14 @@ private:
     void keepRow()
     {
         sqlite3_stmt *s = m_stmt.get();
-        const size_t kept = size_t(m_rows - m_base);
-        const size_t slot = kept % m_rowsPerBlock;
-        if (kept / m_rowsPerBlock == m_cellBlocks.size())
-            m_cellBlocks.push_back(std::make_unique_for_overwrite<Cell[]>(m_rowsPerBlock * size_t(m_columns)));
-        Cell *row = m_cellBlocks.back().get() + slot * size_t(m_columns);
+        if (m_slotsLeft == 0) {   // the same blocks as place() counts them
+            const bool large = m_cellBlocks.size() >= kSmallBlocks;
+            const size_t rows = large ? m_rowsPerLarge : m_rowsPerBlock;
+            m_cellBlocks.emplace_back(static_cast<Cell *>(newBlock(rows * sizeof(Cell) * size_t(m_columns), large)));
+            m_nextSlot = m_cellBlocks.back().get();
+            m_slotsLeft = rows;
+        }
+        Cell *row = m_nextSlot;
         for (int column = 0; column < m_columns; ++column) {
             Cell &cell = row[column];
             cell.len = 0;
@@ -378,6 +396,8 @@ private:
             }
         }
         m_lastRow = row;   // only once the row is whole: the caller counts it only then
+        m_nextSlot += m_columns;
+        --m_slotsLeft;
     }
 
     void advance()
@@ -399,11 +419,28 @@ private:
         throw error;
     }
 
+    // A large block is a whole number of 2 MB pages that the kernel may back with huge pages:
+    // one page fault for 2 MB instead of 512, which is most of what keeping a large result
+    // costs (on a virtual machine above all).
+    static void *newBlock(size_t bytes, bool large)
+    {
+        void *p = large ? std::aligned_alloc(kLargeBytes, bytes) : std::malloc(bytes);
+        if (!p)
+            throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+        if (large)
+            ::madvise(p, bytes, MADV_HUGEPAGE);   // advice only: without it, ordinary pages
+#endif
+        return p;
+    }
+
     // Forgets the rows kept so far, keeping one block of each kind to reuse.
     void dropKept()
     {
         m_base = m_rows;
         m_cellBlocks.erase(m_cellBlocks.begin(), m_cellBlocks.end() - 1);
+        m_nextSlot = m_cellBlocks.back().get();   // a forward walk's only block, a small one
+        m_slotsLeft = m_rowsPerBlock;
         if (!m_textBlocks.empty()) {
             m_textBlocks.erase(m_textBlocks.begin(), m_textBlocks.end() - 1);
             m_textFree = m_textBlocks.back().get();
@@ -431,12 +468,22 @@ private:
     bool m_dropRows;        // a forward walk: a new row replaces the ones kept
     // Rows and their text go into blocks of fixed size that are never moved or grown: keeping
     // a row costs a copy of its values, not the repeated moves (and fresh pages) of one
-    // growing array, and blocks below malloc's mmap threshold are reused from run to run.
+    // growing array. The first 2 MB of each kind come in small blocks, which malloc reuses
+    // from query to query; a result larger than that goes on in large blocks (newBlock).
     static constexpr size_t kBlockBytes = 32 * 1024;
+    static constexpr size_t kLargeBytes = 2 * 1024 * 1024;
+    static constexpr size_t kSmallBlocks = kLargeBytes / kBlockBytes;
+    struct FreeBlock {
+        void operator()(void *p) const { std::free(p); }
+    };
     size_t m_rowsPerBlock = 1;
-    std::vector<std::unique_ptr<Cell[]>> m_cellBlocks;
+    size_t m_rowsPerLarge = 1;
+    size_t m_smallRows = 0;   // rows kept in the small blocks
+    std::vector<std::unique_ptr<Cell[], FreeBlock>> m_cellBlocks;
     const Cell *m_lastRow = nullptr;   // the cells of row m_rows - 1
-    std::vector<std::unique_ptr<char[]>> m_textBlocks;
+    Cell *m_nextSlot = nullptr;        // where the next row goes
+    size_t m_slotsLeft = 0;            // rows the last cell block still has room for
+    std::vector<std::unique_ptr<char[], FreeBlock>> m_textBlocks;
     char *m_textFree = nullptr;   // free space of the last text block
     size_t m_textLeft = 0;
     size_t m_lastTextSize = 0;

@@ -58,9 +58,11 @@ QStringList walkAll(Query &q)
     return rows;
 }
 
+// Large blocks come from mmap, which the heap's own count leaves out.
 qint64 heapInUse()
 {
-    return qint64(mallinfo2().uordblks);
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
 }
 
 bool inTransaction(const HostConnection &host)
@@ -94,14 +96,15 @@ private slots:
     }
 
     // The walk gives the rows, types and nulls of the caching query, around the sizes at
-    // which a backend reads another chunk, and holds no row it has left.
+    // which a backend reads another chunk (or, past 2 MB of kept values, the SQLite cursor
+    // goes on in larger blocks), and holds no row it has left.
     void sameRowsAsCaching_data()
     {
         QTest::addColumn<Dialect>("dialect");
         QTest::addColumn<int>("rows");
         for (const Dialect d : {Dialect::SQLite, Dialect::PostgreSQL}) {
             const QByteArray name = d == Dialect::SQLite ? "sqlite " : "postgres ";
-            for (const int rows : {0, 1, 999, 1000, 1001, 2500})
+            for (const int rows : {0, 1, 999, 1000, 1001, 2500, 30000})
                 QTest::newRow(name + QByteArray::number(rows) + " rows") << d << rows;
         }
     }
@@ -117,6 +120,9 @@ private slots:
         cached.open();
         const QStringList expected = walkAll(cached);
         QCOMPARE(expected.size(), rows);
+        // Kept rows read back out of order, from every block.
+        for (int r = rows - 1; r >= 0; r -= 997)
+            QCOMPARE(cached.valueAt(r, 0).toInt(), r + 1);
 
         Query walk;
         walk.setUnidirectional(true);
@@ -184,6 +190,10 @@ private slots:
             length += q.field(1).asString().size();
         QCOMPARE(length, 18000 * 200);
         const qint64 grown = heapInUse() - start;
+        if (!unidirectional) {   // the text kept in small and in large blocks reads back
+            for (const int r : {0, 1999, 9999, 19999})
+                QCOMPARE(q.valueAt(r, 1).toString(), QStringLiteral("%1").arg(r + 1, 200, 10, QLatin1Char('0')));
+        }
         if (unidirectional)
             QVERIFY2(grown < 500'000, qPrintable(QString::number(grown)));
         else
