@@ -247,8 +247,12 @@ private:
 
     const Cell &cell(qsizetype row, int column) const
     {
-        if (row == m_rows - 1)   // the row stepped last: what a walk reads, without a division
+        if (row == m_rows - 1) [[likely]]   // the row stepped last: what a walk reads
             return m_lastRow[column];
+        return keptCell(row, column);
+    }
+    [[gnu::noinline]] const Cell &keptCell(qsizetype row, int column) const
+    {
         const auto [block, slot] = place(size_t(row - m_base));
         return m_cellBlocks[block].get()[slot * size_t(m_columns) + size_t(column)];
     }
