@@ -367,23 +367,25 @@ void TestFaults::serverFault()
             QVERIFY(answered(kit->pg(), 30000));
             // The same connection serves a next try. On a loaded machine the rest of the late
             // answer may still be on its way, and the cancel sent while the server was frozen
-            // may reach it only now and hit the next statement: a try may be refused with
-            // either clear message, and nothing else, until the action runs.
+            // may reach it only now and hit a statement of the next try (the accounting
+            // cycle's last one runs after its listing): a try may be refused with either
+            // clear message, and nothing else, until one runs the action without an error.
             const QStringList passing{
                 QStringLiteral("The database server has not yet answered a cancelled statement; try again later"),
                 QStringLiteral("ERROR:  canceling statement due to user request")};
-            bool served = false;
-            for (int i = 0; i < 10 && !served; ++i) {
+            bool clean = false;
+            for (int i = 0; i < 10 && !clean; ++i) {
                 attempt();
-                served = done();
-                if (!served) {
+                const bool served = done();
+                clean = served && errorsShown.size() == 1;
+                if (!clean) {
                     QCOMPARE(errorsShown.size(), 2);
                     const QString refusal = errorsShown.takeLast();
                     QVERIFY2(passing.contains(refusal.trimmed()), qPrintable(refusal));
                     QTest::qWait(1000);
                 }
             }
-            QVERIFY(served);
+            QVERIFY(clean);
             QCOMPARE(errorsShown.size(), 1);
         } else {
             QVERIFY(Cluster::script("restart"));
