@@ -345,7 +345,7 @@ private:
             return nullptr;
         if (len > m_textLeft) {
             const bool large = m_textBlocks.size() >= kSmallBlocks;
-            const size_t size = large ? (len + kLargeBytes - 1) / kLargeBytes * kLargeBytes : std::max(len, kBlockBytes);
+            size_t size = std::max(len, large ? kLargeBytes : kBlockBytes);
             m_textBlocks.emplace_back(static_cast<char *>(newBlock(size, large)));
             m_textFree = m_textBlocks.back().get();
             m_textLeft = size;
@@ -365,7 +365,8 @@ private:
         if (m_slotsLeft == 0) {   // the same blocks as place() counts them
             const bool large = m_cellBlocks.size() >= kSmallBlocks;
             const size_t rows = large ? m_rowsPerLarge : m_rowsPerBlock;
-            m_cellBlocks.emplace_back(static_cast<Cell *>(newBlock(rows * sizeof(Cell) * size_t(m_columns), large)));
+            size_t bytes = rows * sizeof(Cell) * size_t(m_columns);
+            m_cellBlocks.emplace_back(static_cast<Cell *>(newBlock(bytes, large)));
             m_nextSlot = m_cellBlocks.back().get();
             m_slotsLeft = rows;
         }
@@ -423,11 +424,13 @@ private:
         throw error;
     }
 
-    // A large block is a whole number of 2 MB pages that the kernel may back with huge pages:
-    // one page fault for 2 MB instead of 512, which is most of what keeping a large result
-    // costs (on a virtual machine above all).
-    static void *newBlock(size_t bytes, bool large)
+    // A large block is a whole number of 2 MB pages (`bytes` is rounded up to it) that the
+    // kernel may back with huge pages: one page fault for 2 MB instead of 512, which is most
+    // of what keeping a large result costs (on a virtual machine above all).
+    static void *newBlock(size_t &bytes, bool large)
     {
+        if (large)   // aligned_alloc takes whole multiples of the alignment only
+            bytes = (bytes + kLargeBytes - 1) / kLargeBytes * kLargeBytes;
         void *p = large ? std::aligned_alloc(kLargeBytes, bytes) : std::malloc(bytes);
         if (!p)
             throw std::bad_alloc();
