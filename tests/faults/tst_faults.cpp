@@ -381,7 +381,8 @@ void TestFaults::serverFault()
                 if (!clean) {
                     QCOMPARE(errorsShown.size(), 2);
                     const QString refusal = errorsShown.takeLast();
-                    QVERIFY2(passing.contains(refusal.trimmed()), qPrintable(refusal));
+                    // The server may add where the statement was (a CONTEXT line).
+                    QVERIFY2(passing.contains(refusal.section(u'\n', 0, 0).trimmed()), qPrintable(refusal));
                     QTest::qWait(1000);
                 }
             }
