@@ -14,4 +14,12 @@ inline void ratioRow(const char *figure, const char *peer, double ratio, const c
     std::fflush(stdout);
 }
 
+// The row of a peer that could not be measured here (not installed, failed): the table shows
+// it as not run rather than leaving it out.
+inline void notRunRow(const char *figure, const char *peer, const char *op, double target)
+{
+    std::printf("RATIO\t%s\t%s\t-\t%s %.2f\n", figure, peer, op, target);
+    std::fflush(stdout);
+}
+
 } // namespace velto::bench

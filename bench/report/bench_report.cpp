@@ -366,6 +366,7 @@ int main(int argc, char **argv)
     const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
     if (chromium.isEmpty()) {
         std::printf("  chromium: not installed\n");
+        bench::notRunRow("report layout + PDF, R206 shape", "headless Chromium, HTML table", ">=", 20);
     } else {
         const QString page = dir.filePath(QStringLiteral("rows.html"));
         QFile file(page);
@@ -395,6 +396,7 @@ int main(int argc, char **argv)
                             chromiumMs / engineMs, ">=", 20);
         } else if (process.exitCode() != 0 || !QFile::exists(dir.filePath(QStringLiteral("chromium.pdf")))) {
             std::printf("  chromium: failed (%s)\n", process.readAllStandardError().left(200).constData());
+            bench::notRunRow("report layout + PDF, R206 shape", "headless Chromium, HTML table", ">=", 20);
         } else {
             std::printf("  headless chromium:    %8.1f ms\n", chromiumMs);
             std::printf("  chromium / engine:    %8.1fx   (target >= 20x)\n", chromiumMs / engineMs);

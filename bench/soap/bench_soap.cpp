@@ -434,8 +434,8 @@ int main(int argc, char **argv)
             bench::ratioRow(writeFigure.constData(), "python3-zeep", zw / ourWrite, ">=", 10);
         } else {
             std::printf("  zeep: not run (%s)\n", qPrintable(z.why));
-            std::printf("RATIO\t%s\tpython3-zeep\t-\t>= 10.00\n", readFigure.constData());
-            std::printf("RATIO\t%s\tpython3-zeep\t-\t>= 10.00\n", writeFigure.constData());
+            bench::notRunRow(readFigure.constData(), "python3-zeep", ">=", 10);
+            bench::notRunRow(writeFigure.constData(), "python3-zeep", ">=", 10);
         }
     }
 

@@ -305,7 +305,7 @@ double runPython(const QTemporaryDir &dir, const char *name, const char *body, l
     python.start(interpreter,
                  {script, QString::number(rows), dir.filePath(QString::fromLatin1(name) + ".xlsx")});
     if (!python.waitForFinished(-1) || python.exitCode() != 0) {
-        *why = QString::fromUtf8(python.readAllStandardError()).trimmed().split('\n').value(-1);
+        *why = QString::fromUtf8(python.readAllStandardError()).trimmed().split('\n').constLast();
         return -1;
     }
     return python.readAllStandardOutput().trimmed().toDouble();
@@ -434,7 +434,7 @@ int main(int argc, char **argv)
         bench::ratioRow(figure.c_str(), "Python XlsxWriter constant_memory", xw / oursS, ">=", 4);
     } else {
         std::printf("  Python XlsxWriter: not run (%s)\n", qPrintable(why));
-        std::printf("RATIO\txlsx: exportar_excel2 100k x 24\tPython XlsxWriter constant_memory\t-\t>= 4.00\n");
+        bench::notRunRow(figure.c_str(), "Python XlsxWriter constant_memory", ">=", 4);
     }
     const double op = runPython(dir, "openpyxl_wo", kPythonOpenpyxl, rows, &why);
     if (op > 0)
