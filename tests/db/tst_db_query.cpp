@@ -330,7 +330,7 @@ private slots:
         QTest::addColumn<bool>("hostTransaction");
         QTest::addColumn<bool>("fails");
         for (const Dialect d : {Dialect::SQLite, Dialect::PostgreSQL}) {
-            const QByteArray name = d == Dialect::SQLite ? "sqlite" : "postgres";
+            const QByteArray name = velto::test::backendName(d);
             QTest::newRow(name + " fails") << d << false << true;
             QTest::newRow(name + " fails in host transaction") << d << true << true;
             QTest::newRow(name + " succeeds") << d << false << false;
@@ -377,7 +377,7 @@ private slots:
         QTest::addColumn<int>("readFirst");   // rows walked before the write
         QTest::addColumn<bool>("throughLayer");   // written by another query, else by the host
         for (const Dialect d : {Dialect::SQLite, Dialect::PostgreSQL}) {
-            const QByteArray name = d == Dialect::SQLite ? "sqlite" : "postgres";
+            const QByteArray name = velto::test::backendName(d);
             QTest::newRow(name + " host writes after the walk") << d << 3 << false;
             QTest::newRow(name + " layer writes after the walk") << d << 3 << true;
             QTest::newRow(name + " layer writes in the middle of the walk") << d << 1 << true;

@@ -103,7 +103,7 @@ private slots:
         QTest::addColumn<Dialect>("dialect");
         QTest::addColumn<int>("rows");
         for (const Dialect d : {Dialect::SQLite, Dialect::PostgreSQL}) {
-            const QByteArray name = d == Dialect::SQLite ? "sqlite " : "postgres ";
+            const QByteArray name = QByteArray(velto::test::backendName(d)) + ' ';
             for (const int rows : {0, 1, 999, 1000, 1001, 2500, 30000})
                 QTest::newRow(name + QByteArray::number(rows) + " rows") << d << rows;
         }
@@ -153,7 +153,7 @@ private slots:
         QTest::addColumn<Dialect>("dialect");
         QTest::addColumn<bool>("unidirectional");
         for (const Dialect d : {Dialect::SQLite, Dialect::PostgreSQL}) {
-            const QByteArray name = d == Dialect::SQLite ? "sqlite " : "postgres ";
+            const QByteArray name = QByteArray(velto::test::backendName(d)) + ' ';
             QTest::newRow(name + "unidirectional") << d << true;
             QTest::newRow(name + "caching") << d << false;
         }
@@ -206,7 +206,7 @@ private slots:
         QTest::addColumn<Dialect>("dialect");
         QTest::addColumn<int>("how");
         for (const Dialect d : {Dialect::SQLite, Dialect::PostgreSQL}) {
-            const QByteArray name = d == Dialect::SQLite ? "sqlite " : "postgres ";
+            const QByteArray name = QByteArray(velto::test::backendName(d)) + ' ';
             QTest::newRow(name + "first") << d << 0;
             QTest::newRow(name + "prior") << d << 1;
             QTest::newRow(name + "last") << d << 2;
@@ -296,7 +296,7 @@ private slots:
         QTest::addColumn<Dialect>("dialect");
         QTest::addColumn<bool>("hostTransaction");
         for (const Dialect d : {Dialect::SQLite, Dialect::PostgreSQL}) {
-            const QByteArray name = d == Dialect::SQLite ? "sqlite" : "postgres";
+            const QByteArray name = velto::test::backendName(d);
             QTest::newRow(name) << d << false;
             QTest::newRow(name + " in host transaction") << d << true;
         }

@@ -572,7 +572,7 @@ private slots:
              {"DATA_FINAL_CONGELAMENTO=Date", "DATA_PRODUCAO=date", "DATA_VALIDADE=date", "LOTE=date"}, {}},
         };
         for (Dialect d : {Dialect::SQLite, Dialect::PostgreSQL}) {
-            const char *backend = d == Dialect::SQLite ? "sqlite" : "postgres";
+            const char *backend = velto::test::backendName(d);
             for (const Case &c : cases)
                 QTest::addRow("%s: %s", backend, c.name) << d << c.sql << c.rows << c.types << c.names;
         }
@@ -709,7 +709,7 @@ private slots:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<double>("value");
         for (Dialect d : {Dialect::SQLite, Dialect::PostgreSQL}) {
-            const char *backend = d == Dialect::SQLite ? "sqlite" : "postgres";
+            const char *backend = velto::test::backendName(d);
             QTest::addRow("%s: month of a huge parameter", backend) << d << "select to_char(:v, 'MON') x from dual" << 9e18;
             QTest::addRow("%s: month name of a huge negative parameter", backend)
                 << d << "select to_char(:v, 'MONTH') x from dual" << -9e18;

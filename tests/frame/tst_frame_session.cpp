@@ -134,7 +134,7 @@ void TestFrameSession::parameterText_data()
     QTest::addColumn<QStringList>("remaining");
 
     for (const Dialect d : {Dialect::SQLite, Dialect::PostgreSQL}) {
-        const char *b = d == Dialect::SQLite ? "sqlite" : "postgres";
+        const char *b = velto::test::backendName(d);
         QTest::addRow("%s: n_value order", b)
             << d << SessionRows{{"*BDE*SERVER NAME", "X", 2}, {"*BDE*LANGUAGE", "3", 1}}
             << "LANGUAGE=3\r\nSERVER NAME=X\r\n" << QStringList{"LANGUAGE=3", "SERVER NAME=X"} << 3 << QStringList{};
@@ -410,7 +410,7 @@ void TestFrameSession::nomeEmpresa_data()
     QTest::addColumn<double>("code");
     QTest::addColumn<QString>("name");
     for (const Dialect d : {Dialect::SQLite, Dialect::PostgreSQL}) {
-        const char *b = d == Dialect::SQLite ? "sqlite" : "postgres";
+        const char *b = velto::test::backendName(d);
         QTest::addRow("%s: ASCII letters only", b) << d << 1.0 << QStringLiteral("FRIGORíFICO SãO JOãO LTDA");
         QTest::addRow("%s: ção", b) << d << 3.0 << QStringLiteral("COMERCIALIZAçãO");
         QTest::addRow("%s: null name", b) << d << 2.0 << QString();

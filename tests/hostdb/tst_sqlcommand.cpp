@@ -34,7 +34,7 @@ class SqlCommandTest : public QObject
                              const QString &thenOut = {})
     {
         for (const Dialect d : {Dialect::SQLite, Dialect::PostgreSQL}) {
-            QTest::addRow("%s: %s", d == Dialect::SQLite ? "sqlite" : "postgres", name)
+            QTest::addRow("%s: %s", velto::test::backendName(d), name)
                 << d << args << status << out << (d == Dialect::SQLite ? sqliteErr : pgErr) << then << thenOut;
         }
     }

@@ -111,7 +111,7 @@ private slots:
         const QStringList all{"101", "102", "103", "104", "105", "106", "107", "108", "109", "110", "111"};
         const QList<int> allCodes{101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111};
         for (Dialect d : {Dialect::SQLite, Dialect::PostgreSQL}) {
-            const QByteArray p = d == Dialect::SQLite ? "sqlite-" : "postgres-";
+            const QByteArray p = QByteArray(velto::test::backendName(d)) + '-';
             QTest::newRow(p + "select-all-of-eleven") << d << true << QList<int>{} << "b_SelecionarTodos" << all;
             QTest::newRow(p + "invert-none-of-nine") << d << false << QList<int>{} << "b_InverterSelecao" << active;
             QTest::newRow(p + "invert-two-of-nine")
@@ -228,7 +228,7 @@ private slots:
         const QString noFlag = QStringLiteral("select codigo \"Codigo\", nome \"INATIVO_NOME\" from romaneio");
         const QString broken = QStringLiteral("select nada from tabela_que_nao_existe");
         for (Dialect d : {Dialect::SQLite, Dialect::PostgreSQL}) {
-            const QByteArray p = d == Dialect::SQLite ? "sqlite-" : "postgres-";
+            const QByteArray p = QByteArray(velto::test::backendName(d)) + '-';
             QTest::newRow(p + "twelve-with-sel") << d << twelve << true;
             QTest::newRow(p + "eleven-without-sel") << d << eleven << false;
             QTest::newRow(p + "ativo-rule-without-column") << d << noFlag << false;

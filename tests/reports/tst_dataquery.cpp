@@ -89,7 +89,7 @@ void TestDataQuery::loadLists_data()
     QTest::addColumn<int>("rastreados");     // rows of the first branch (traced origin)
     QTest::addColumn<QString>("documento");
     for (Dialect d : {Dialect::SQLite, Dialect::PostgreSQL}) {
-        const char *b = d == Dialect::SQLite ? "sqlite" : "postgres";
+        const char *b = velto::test::backendName(d);
         // The traced lot of a reception without the slaughter flag (product 103) is in neither branch.
         QTest::addRow("%s: every lot kind", b) << d << 1.0 << 1001.0 << "101,101,102,104,107,108,201,202,301,302,401"
                                                << 29 << 4 << " 002345/FRIGOVALE/SIF4471";
@@ -140,7 +140,7 @@ void TestDataQuery::dateRules_data()
     QTest::addColumn<QString>("lote");
     QTest::addColumn<QString>("rastreabilidade");
     for (Dialect d : {Dialect::SQLite, Dialect::PostgreSQL}) {
-        const char *b = d == Dialect::SQLite ? "sqlite" : "postgres";
+        const char *b = velto::test::backendName(d);
         QTest::addRow("%s: traced, boneless", b) << d << "101#0" << "03/12/2026" << "01/12/2026" << "01/12/2026"
                                                  << "447101122601";
         // Lots come by lot descending within a product.

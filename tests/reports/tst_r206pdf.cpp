@@ -147,7 +147,7 @@ void addRows()
     QTest::addColumn<Dialect>("dialect");
     QTest::addColumn<ModeloImpressao>("modelo");
     for (Dialect d : {Dialect::SQLite, Dialect::PostgreSQL}) {
-        const char *b = d == Dialect::SQLite ? "sqlite" : "postgres";
+        const char *b = velto::test::backendName(d);
         QTest::addRow("%s: SIF", b) << d << ModeloImpressao::SIF;
         QTest::addRow("%s: Conferência", b) << d << ModeloImpressao::Conferencia;
     }
@@ -312,7 +312,7 @@ void TestR206Pdf::refused_data()
     QTest::addColumn<QString>("texto");
     QTest::addColumn<QString>("message");
     for (Dialect d : {Dialect::SQLite, Dialect::PostgreSQL}) {
-        const char *b = d == Dialect::SQLite ? "sqlite" : "postgres";
+        const char *b = velto::test::backendName(d);
         QTest::addRow("%s: company the user may not print for", b)
             << d << 3 << qint64(1006) << "" << "" << "R206: a empresa 3 não está entre as empresas permitidas ao usuário";
         QTest::addRow("%s: company that does not exist", b)

@@ -24,8 +24,8 @@ bool postgresAvailable()
 void addBackendRows()
 {
     QTest::addColumn<velto::db::Dialect>("dialect");
-    QTest::newRow("sqlite") << db::Dialect::SQLite;
-    QTest::newRow("postgres") << db::Dialect::PostgreSQL;
+    for (const auto dialect : {db::Dialect::SQLite, db::Dialect::PostgreSQL})
+        QTest::newRow(backendName(dialect)) << dialect;
 }
 
 static PGconn *connectPg(const QByteArray &conninfo)

@@ -55,6 +55,12 @@ bool postgresAvailable();
 // shared by the whole process; throws std::runtime_error.
 PGconn *postgresAdmin();
 
+// The backend's name in test rows: "sqlite" or "postgres".
+inline const char *backendName(db::Dialect dialect)
+{
+    return dialect == db::Dialect::SQLite ? "sqlite" : "postgres";
+}
+
 // Adds the rows "sqlite" and "postgres" with a column "dialect" to a _data function.
 void addBackendRows();
 
