@@ -361,12 +361,14 @@ int main(int argc, char **argv)
     std::printf("  engine, layout + PDF: %8.1f ms  (%d pages; layout alone %.1f ms)\n", engineMs, pages, layoutMs);
     std::printf("  plain QPainter loop:  %8.1f ms\n", loopMs);
     std::printf("  engine / plain loop:  %8.2fx   (target <= 1.5x)\n", engineMs / loopMs);
-    bench::ratioRow("report layout + PDF, R206 shape", "plain QPainter loop (limit)", engineMs / loopMs, "<=", 1.5);
+    const char *const figure = "report layout + PDF, R206 shape";
+    const char *const chromiumPeer = "headless Chromium, HTML table";
+    bench::ratioRow(figure, "plain QPainter loop (limit)", engineMs / loopMs, "<=", 1.5);
 
     const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
     if (chromium.isEmpty()) {
         std::printf("  chromium: not installed\n");
-        bench::notRunRow("report layout + PDF, R206 shape", "headless Chromium, HTML table", ">=", 20);
+        bench::notRunRow(figure, chromiumPeer, ">=", 20);
     } else {
         const QString page = dir.filePath(QStringLiteral("rows.html"));
         QFile file(page);
@@ -392,15 +394,15 @@ int main(int argc, char **argv)
             process.waitForFinished(10000);
             std::printf("  headless chromium:    no PDF after %.0f s, killed\n", chromiumMs / 1000);
             std::printf("  chromium / engine:  > %8.1fx   (target >= 20x)\n", chromiumMs / engineMs);
-            bench::ratioRow("report layout + PDF, R206 shape", "headless Chromium (killed, lower bound)",
+            bench::ratioRow(figure, "headless Chromium (killed, lower bound)",
                             chromiumMs / engineMs, ">=", 20);
         } else if (process.exitCode() != 0 || !QFile::exists(dir.filePath(QStringLiteral("chromium.pdf")))) {
             std::printf("  chromium: failed (%s)\n", process.readAllStandardError().left(200).constData());
-            bench::notRunRow("report layout + PDF, R206 shape", "headless Chromium, HTML table", ">=", 20);
+            bench::notRunRow(figure, chromiumPeer, ">=", 20);
         } else {
             std::printf("  headless chromium:    %8.1f ms\n", chromiumMs);
             std::printf("  chromium / engine:    %8.1fx   (target >= 20x)\n", chromiumMs / engineMs);
-            bench::ratioRow("report layout + PDF, R206 shape", "headless Chromium, HTML table", chromiumMs / engineMs,
+            bench::ratioRow(figure, chromiumPeer, chromiumMs / engineMs,
                             ">=", 20);
         }
     }
