@@ -18,6 +18,7 @@
 #include <vector>
 
 class QPagedPaintDevice;
+class QPaintDevice;
 class QProgressDialog;
 
 namespace velto::db {
@@ -27,6 +28,26 @@ class Field;
 namespace velto::report {
 
 namespace internal {
+
+constexpr qreal kMmPerInch = 25.4;
+constexpr qreal kEps = 1e-6;
+
+// The resolution every text is measured in, whatever the device: screen, printer and PDF
+// then break lines and pages identically.
+constexpr int kMeasureDpi = 1200;
+
+constexpr qreal pxToMm(qreal px) { return px * kMmPerInch / kMeasureDpi; }
+constexpr qreal mmToPx(qreal mm) { return mm * kMeasureDpi / kMmPerInch; }
+constexpr qreal ptToMm(qreal pt) { return pt * kMmPerInch / 72.0; }
+
+// A paint device of kMeasureDpi that fonts and text layouts are measured on.
+const QPaintDevice &measureDevice();
+// The Windows families the layouts name, served by their metric-compatible free fonts.
+QString deviceFamily(const QString &family);
+// A date picture as the host writes it ("DD/MM/YYYY", "dd/mm/yy hh:nn") in Qt's terms.
+QString qtDatePattern(const QString &picture);
+// Whether widgets (the progress window) can be shown.
+bool hasGui();
 
 // One positioned thing on a page, in millimetres from the paper's top-left corner. Text is
 // one line, already broken; painting never breaks or measures again.
