@@ -39,6 +39,7 @@ struct Font
 };
 
 enum class Align { Left, Center, Right };
+enum class VAlign { Top, Center };
 
 class Band;
 class Report;
@@ -51,15 +52,29 @@ public:
     QString name;
     QRectF rect;          // mm, relative to the band's top-left
     bool visible = true;
+    // An element of the same band, added before this one: this element moves down by as
+    // much as that one was moved down and grew, so that what stands below a growing text
+    // stays below it. The band grows by the same amount.
+    const Element *shiftRelativeTo = nullptr;
 };
 
-// Static text. autoSize makes the width follow the text (left edge fixed).
+// Static text.
+// - wordWrap breaks the text at words (anywhere in a word wider than the element). In a band
+//   of dynamic height the text takes every line it needs and the band grows with it;
+//   elsewhere the lines below the element's height are not printed.
+// - autoSize makes the width follow the text (left edge fixed); with wordWrap, up to the
+//   element's width, where the text wraps.
+// - Text that neither wraps nor auto-sizes is cut at the element's left and right edges:
+//   neighbouring columns never overprint.
+// - verticalAlign Center puts the lines in the middle of the element's height (when they do
+//   not grow the band).
 class Label : public Element
 {
 public:
     QString text;
     Font font;
     Align align = Align::Left;
+    VAlign verticalAlign = VAlign::Top;
     bool wordWrap = false;
     bool autoSize = false;
 };
@@ -89,6 +104,8 @@ public:
     QColor outline = Qt::black;   // invalid colour: no outline
     QColor fill = Qt::white;      // invalid colour: not filled
     qreal penWidthPt = 0.75;
+    // Grows by as much as its band grows beyond its height (cells of a row whose text wraps).
+    bool stretchWithParent = false;
 };
 
 // A horizontal or vertical line along the rectangle's top (or left) edge.

@@ -218,29 +218,36 @@ QString Report::Private::systemText(const SystemVariable &variable) const
 
 // --- bands ----------------------------------------------------------------------------
 
-void Report::Private::measureLabel(const Label &label, const QString &text, bool isMemo, bool stretch,
-                                   const Band &band, BandOut &out, quint8 extraFlags)
+qreal Report::Private::measureLabel(const Label &label, const QString &text, bool isMemo, bool stretch,
+                                    const Band &band, BandOut &out, quint8 extraFlags)
 {
     const int styleIdx = cachedTextStyle(&label, label.font);
     const Style &style = styles[size_t(styleIdx)];
     lines.clear();
     const bool wrap = isMemo || label.wordWrap;
-    breakLines(style, text, label.rect.width(), wrap && !label.autoSize, lines);
+    breakLines(style, text, label.rect.width(), wrap, lines);
     qreal width = label.rect.width();
     if (label.autoSize) {
         width = 0;
         for (const TextLine &line : lines)
             width = std::max(width, line.widthMm);
     }
-    // Lines that fit the element; a stretching memo keeps all of them when its band grows.
+    // Lines that fit the element; wrapped text in a growing band keeps all of them (a memo
+    // only when it stretches) and the band grows with it.
     size_t count = lines.size();
-    const bool grows = isMemo && stretch && band.dynamicHeight;
+    const bool grows = band.dynamicHeight && (isMemo ? stretch : label.wordWrap);
     if (!grows && !label.autoSize) {
         const qreal room = isMemo && stretch ? std::max(label.rect.height(), band.height - label.rect.top())
                                              : label.rect.height();
         const size_t fit = size_t(std::max<qreal>(1, std::floor((room + 1e-3) / style.lineMm)));
         count = std::min(count, fit);
     }
+    qreal top = label.rect.top();
+    if (!grows && label.verticalAlign == VAlign::Center)
+        top += (label.rect.height() - qreal(count) * style.lineMm) / 2;
+    // Text that may neither wrap nor widen its element is cut at the element's sides, so
+    // that it never runs over its neighbours.
+    const bool clips = !wrap && !label.autoSize && !(extraFlags & Prim::PageCount);
     const quint8 flags = quint8((grows ? Prim::Flow : 0) | extraFlags);
     for (size_t i = 0; i < count; ++i) {
         const TextLine &line = lines[i];
@@ -258,10 +265,12 @@ void Report::Private::measureLabel(const Label &label, const QString &text, bool
         prim.flags = flags;
         prim.style = quint16(styleIdx);
         prim.x = float(x);
-        prim.y = float(label.rect.top() + qreal(i) * style.lineMm);
+        prim.y = float(top + qreal(i) * style.lineMm);
         prim.w = float(line.widthMm);
-        if (extraFlags & Prim::PageCount) {
+        if ((extraFlags & Prim::PageCount) || (clips && line.widthMm > width + 1e-3)) {
             // Aligned when painted, in the element's own width.
+            if (!(extraFlags & Prim::PageCount))
+                prim.flags |= Prim::Clip;
             prim.x = float(label.rect.left());
             prim.w = float(width);
             if (label.align == Align::Center)
@@ -273,18 +282,29 @@ void Report::Private::measureLabel(const Label &label, const QString &text, bool
         out.setText(prim, line.text);
         out.prims.push_back(prim);
     }
-    if (grows)
-        out.height = std::max(out.height, label.rect.top() + qreal(count) * style.lineMm);
+    return grows ? label.rect.top() + qreal(count) * style.lineMm : -1;
 }
 
 void Report::Private::measureBand(Band &band, BandOut &out, bool footerRow)
 {
     out.clear();
     out.height = band.height;
+    // How far elements were moved down or grew past their bottom: only those that did, so
+    // that the common band costs nothing here.
+    moved.clear();
+    stretching.clear();
     for (const auto &owned : band.elements()) {
         const Element *element = owned.get();
         if (!element->visible)
             continue;
+        qreal shift = 0;
+        if (element->shiftRelativeTo) {
+            for (const auto &[other, down] : moved)
+                if (other == element->shiftRelativeTo)
+                    shift = down;
+        }
+        const size_t first = out.prims.size();
+        qreal grownBottom = -1;
         if (const auto *shape = dynamic_cast<const Shape *>(element)) {
             Prim prim;
             prim.kind = Prim::Rect;
@@ -293,6 +313,8 @@ void Report::Private::measureBand(Band &band, BandOut &out, bool footerRow)
             prim.y = float(shape->rect.top());
             prim.w = float(shape->rect.width());
             prim.h = float(shape->rect.height());
+            if (shape->stretchWithParent)
+                stretching.push_back(out.prims.size());
             out.prims.push_back(std::move(prim));
         } else if (const auto *line = dynamic_cast<const Line *>(element)) {
             Prim prim;
@@ -311,20 +333,37 @@ void Report::Private::measureBand(Band &band, BandOut &out, bool footerRow)
                 db::Field *f = field(memo, memo->field);
                 text = f ? f->asString() : QString();
             }
-            measureLabel(*memo, text, true, memo->stretch, band, out, 0);
+            grownBottom = measureLabel(*memo, text, true, memo->stretch, band, out, 0);
         } else if (const auto *dbText = dynamic_cast<const DBText *>(element)) {
             const auto saved = footerRow ? footerTexts.constFind(dbText) : footerTexts.constEnd();
             const QString text = saved != footerTexts.constEnd() ? *saved : fieldText(*dbText);
-            measureLabel(*dbText, text, false, false, band, out, 0);
+            grownBottom = measureLabel(*dbText, text, false, false, band, out, 0);
         } else if (const auto *calc = dynamic_cast<const DBCalc *>(element)) {
-            measureLabel(*calc, calcText(*calc), false, false, band, out, 0);
+            grownBottom = measureLabel(*calc, calcText(*calc), false, false, band, out, 0);
         } else if (const auto *variable = dynamic_cast<const SystemVariable *>(element)) {
             const bool deferred = variable->kind == SystemVariable::Kind::PageCount;
-            measureLabel(*variable, systemText(*variable), false, false, band, out,
-                         deferred ? quint8(Prim::PageCount) : quint8(0));
+            grownBottom = measureLabel(*variable, systemText(*variable), false, false, band, out,
+                                       deferred ? quint8(Prim::PageCount) : quint8(0));
         } else if (const auto *label = dynamic_cast<const Label *>(element)) {
-            measureLabel(*label, label->text, false, false, band, out, 0);
+            grownBottom = measureLabel(*label, label->text, false, false, band, out, 0);
         }
+        if (shift > kEps) {
+            for (size_t i = first; i < out.prims.size(); ++i)
+                out.prims[i].y += float(shift);
+        }
+        if (grownBottom >= 0)
+            out.height = std::max(out.height, grownBottom + shift);
+        const qreal growth = std::max<qreal>(0, grownBottom - element->rect.bottom());
+        if (shift + growth > kEps) {
+            moved.emplace_back(element, shift + growth);
+            // What was moved down takes the band's bottom with it.
+            if (element->shiftRelativeTo)
+                out.height = std::max(out.height, band.height + shift + growth);
+        }
+    }
+    if (out.height > band.height + kEps) {
+        for (size_t index : stretching)
+            out.prims[index].h += float(out.height - band.height);
     }
 }
 

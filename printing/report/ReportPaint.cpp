@@ -42,19 +42,33 @@ void Report::Private::paint(int index, QPainter &painter, qreal ppm) const
                 painter.setPen(style.color);
                 current = prim.style;
             }
+            // Drawn at once: the text can stay in the page's buffer.
+            const QStringView view = page.textOf(prim);
+            const QString text = (prim.flags & Prim::PageCount) ? pageCount
+                                                                : QString::fromRawData(view.data(), view.size());
             qreal x = rect.left();
-            if (prim.flags & Prim::PageCount) {
-                const qreal width = pxToMm(style.advance(pageCount)) * ppm;
+            if (prim.flags & (Prim::PageCount | Prim::Clip)) {
+                // The cached measure only for the page count: a clipped line's text is a view
+                // into the page's buffer and must not become a key of the cache.
+                const qreal width = pxToMm((prim.flags & Prim::PageCount) ? style.advance(pageCount)
+                                                                          : style.metrics->horizontalAdvance(text))
+                    * ppm;
                 if (prim.flags & Prim::AlignCenter)
                     x += (rect.width() - width) / 2;
                 else if (prim.flags & Prim::AlignRight)
                     x += rect.width() - width;
             }
-            // Drawn at once: the text can stay in the page's buffer.
-            const QStringView view = page.textOf(prim);
-            const QString text = (prim.flags & Prim::PageCount) ? pageCount
-                                                                : QString::fromRawData(view.data(), view.size());
-            painter.drawText(QPointF(x, (prim.y + style.ascentMm) * ppm), text);
+            const QPointF origin(x, (prim.y + style.ascentMm) * ppm);
+            if (prim.flags & Prim::Clip) {
+                // Cut at the element's sides only: a line keeps its ascenders and descenders.
+                painter.save();
+                painter.setClipRect(QRectF(rect.left(), rect.top() - rect.height(), rect.width(), 3 * rect.height()),
+                                    Qt::IntersectClip);
+                painter.drawText(origin, text);
+                painter.restore();
+            } else {
+                painter.drawText(origin, text);
+            }
             break;
         }
         case Prim::Rect:

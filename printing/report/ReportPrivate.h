@@ -54,10 +54,11 @@ bool hasGui();
 struct Prim
 {
     enum Kind : quint8 { Text, Rect, LineH, LineV };
-    enum Flag : quint8 { Flow = 1, PageCount = 2, AlignCenter = 4, AlignRight = 8 };
+    enum Flag : quint8 { Flow = 1, PageCount = 2, AlignCenter = 4, AlignRight = 8, Clip = 16 };
     Kind kind = Text;
-    quint8 flags = 0;      // Flow: a line of a growing memo, a band may be split before it;
-                           // PageCount: the page count, known when painting, aligned in w
+    quint8 flags = 0;      // Flow: a line of growing text, a band may be split before it;
+                           // PageCount: the page count, known when painting, aligned in w;
+                           // Clip: text wider than its element (x, w), aligned and cut there
     quint16 style = 0;
     float x = 0, y = 0, w = 0, h = 0;
     // The text: a slice of its page's (or band's) text buffer. One buffer per page instead of
@@ -171,6 +172,9 @@ public:
     QHash<const DBCalc *, double> sums;
     QHash<const DBText *, QString> footerTexts;
     std::vector<internal::TextLine> lines;
+    // measureBand's scratch: elements moved down (by how much), shapes that stretch.
+    std::vector<std::pair<const Element *, qreal>> moved;
+    std::vector<size_t> stretching;
 
     void run();
     void startPage();
@@ -180,8 +184,10 @@ public:
     void placeBand(Band &band, bool footerRow);
     void placeBandFixed(Band &band);
     void measureBand(Band &band, internal::BandOut &out, bool footerRow);
-    void measureLabel(const Label &label, const QString &text, bool isMemo, bool stretch, const Band &band,
-                      internal::BandOut &out, quint8 extraFlags);
+    // Lays a text element out into `out`; returns the bottom of its lines when they grow the
+    // band (wrapped text in a band of dynamic height), otherwise -1.
+    qreal measureLabel(const Label &label, const QString &text, bool isMemo, bool stretch, const Band &band,
+                       internal::BandOut &out, quint8 extraFlags);
     void emitPrims(const internal::BandOut &out, qreal from, qreal to, bool first, qreal atY);
     qreal cutAt(const internal::BandOut &out, qreal from, qreal limit) const;
     qreal bodyBottom() const;
