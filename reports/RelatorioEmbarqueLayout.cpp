@@ -3,10 +3,6 @@
 #include "db/Field.h"
 #include "db/Query.h"
 
-#include <QFontMetricsF>
-#include <QImage>
-
-#include <cmath>
 
 namespace velto::reports {
 
@@ -16,6 +12,8 @@ namespace {
 
 // Millimetres across the printable width: the column table's outer edges.
 constexpr qreal kLargura = 197.4;
+// The page's one column.
+constexpr qreal kLarguraImpressao = 197.3;
 
 constexpr qreal kAlturaTitulos = 7.938;     // load-list group header
 constexpr qreal kAlturaCelulaTitulo = 8.021;
@@ -105,26 +103,10 @@ Shape *cell(Band &band, const QRectF &rect, const QColor &fill = Qt::white)
     return s;
 }
 
-// Lines a heading takes when wrapped at words in `width` mm, measured at 72 dpi (1 pt = 1 px).
-int headingLines(const QString &text, const Font &font, qreal width)
-{
-    QImage device(1, 1, QImage::Format_ARGB32);
-    device.setDotsPerMeterX(2835);   // 72 dpi
-    device.setDotsPerMeterY(2835);
-    QFont qfont(font.family);
-    qfont.setPointSizeF(font.pointSize);
-    qfont.setBold(font.bold);
-    const QFontMetricsF metrics(qfont, &device);
-    const qreal widthPt = width * 72.0 / 25.4;
-    const QRectF box = metrics.boundingRect(QRectF(0, 0, widthPt, 1000), Qt::TextWordWrap | Qt::AlignHCenter, text);
-    return qMax(1, int(std::lround(box.height() / metrics.lineSpacing())));
-}
-
 void addHeadings(Band &band, ModeloImpressao modelo)
 {
     cell(band, QRectF(0, 0, kLargura, kAlturaCelulaTitulo));
     const Font font = arial(6, true);
-    const qreal lineMm = 6 * 1.15 * 25.4 / 72.0;
     for (const Coluna &c : kColunas) {
         const qreal width = c.direita - c.esquerda;
         cell(band, QRectF(c.esquerda, 0, width, kAlturaCelulaTitulo));
@@ -132,33 +114,37 @@ void addHeadings(Band &band, ModeloImpressao modelo)
         const QString titulo = QString::fromUtf8(sif ? c.tituloSif : c.tituloConferencia);
         // Leave room for the note marker at the right edge.
         const qreal room = sif && c.nota ? 2.6 : 0.4;
-        const qreal textWidth = width - 0.4 - room;
-        const int lines = headingLines(titulo, font, textWidth);
-        const qreal height = lines * lineMm;
-        auto *heading = label(band, QRectF(c.esquerda + 0.4, (kAlturaCelulaTitulo - height) / 2, textWidth, height + 0.4),
-                              titulo, font, Align::Center);
+        // The engine breaks the heading and centres its lines in the cell's height: one rule
+        // for every heading, so one-line headings share one top.
+        auto *heading = label(band, QRectF(c.esquerda + 0.4, 0, width - 0.4 - room, kAlturaCelulaTitulo), titulo,
+                              font, Align::Center);
         heading->wordWrap = true;
+        heading->verticalAlign = VAlign::Center;
         if (sif && c.nota)
             label(band, QRectF(c.direita - 3.3, 0.35, 2.8, 2.2), QStringLiteral("(%1)").arg(c.nota), arial(5),
                   Align::Right);
     }
 }
 
-void addDetail(Band &band, ModeloImpressao modelo)
+// The dash of the slaughter-date cell: the mark of a row without a slaughter date. Printed
+// over a date it would read as part of it ("01/12/202-6").
+Label *addDetail(Band &band, ModeloImpressao modelo)
 {
-    cell(band, QRectF(0, 0, kLargura, kAlturaDetalhe));
+    // The row's cells grow with it when a value needs more than one line.
+    cell(band, QRectF(0, 0, kLargura, kAlturaDetalhe))->stretchWithParent = true;
     const bool sif = modelo == ModeloImpressao::SIF;
     for (const Coluna &c : kColunas) {
         const qreal width = c.direita - c.esquerda;
-        cell(band, QRectF(c.esquerda, 0, width, kAlturaDetalhe));
+        cell(band, QRectF(c.esquerda, 0, width, kAlturaDetalhe))->stretchWithParent = true;
         auto *value = band.add<DBText>(QRectF(c.esquerda + 0.3, kTopoValor, width - 0.6, 3.2));
         value->field = QString::fromLatin1(sif ? c.campoSif : c.campoConferencia);
         value->displayFormat = QString::fromLatin1(sif ? c.formatoSif : c.formatoConferencia);
         value->font = arial(6, sif || c.negritoConferencia);
         value->align = Align::Center;
+        // A certificate's values are read whole: a long one wraps and its row grows.
+        value->wordWrap = true;
     }
-    // A dash inside the slaughter-date cell, in both layouts.
-    label(band, QRectF(47.0, kTopoValor, 1.5, 3.2), QStringLiteral("-"), arial(6));
+    return label(band, QRectF(47.0, kTopoValor, 1.5, 3.2), QStringLiteral("-"), arial(6));
 }
 
 void addTotals(Band &band, const Group *romaneio)
@@ -197,15 +183,26 @@ void addPageHeaderSif(RelatorioEmbarqueLayout &layout)
     band.height = 41.54;
     band.dynamicHeight = true;
     label(band, QRectF(32.8, 0.794, 162.7 - 32.8, 5.2), QStringLiteral("ANEXO V"), arial(12, true), Align::Center);
+    // The two lines of a run wrap at words within the page and push what is below them
+    // down; the header grows with them.
     layout.linhaRastreabilidade =
         label(band, QRectF(2.4, 7.675, 193.1 - 2.4, 5.2), linhaRastreabilidade({}, {}), arial(12, true), Align::Center);
     layout.linhaRastreabilidade->name = QStringLiteral("ppLabelRastreabilidade");
-    label(band, QRectF(2.4, 15.886, 193.1 - 2.4, 5.2), QStringLiteral("CÁRNEOS"), arial(12, true), Align::Center);
-    layout.linhaCertificacao = label(band, QRectF(0.5, 29.369, 100.0, 4.0), linhaCertificacao({}), arial(9));
+    layout.linhaRastreabilidade->wordWrap = true;
+    auto *carneos =
+        label(band, QRectF(2.4, 15.886, 193.1 - 2.4, 5.2), QStringLiteral("CÁRNEOS"), arial(12, true), Align::Center);
+    carneos->shiftRelativeTo = layout.linhaRastreabilidade;
+    // As wide as its text, up to the printable width.
+    layout.linhaCertificacao = label(band, QRectF(0.5, 29.369, kLarguraImpressao - 0.5, 4.0), linhaCertificacao({}), arial(9));
     layout.linhaCertificacao->autoSize = true;
+    layout.linhaCertificacao->wordWrap = true;
     layout.linhaCertificacao->name = QStringLiteral("ppLabelCertificacao");
-    label(band, QRectF(5.6, 37.836, 45.8 - 5.6, 3.0), QStringLiteral("IDENTIFICAÇÃO DOS  PRODUTOS"), arial(7, true),
-          Align::Center);
+    layout.linhaCertificacao->shiftRelativeTo = carneos;
+    // Centred on the middle of 5.6 to 45.8 mm, in a box 1 mm wider on each side: the text is
+    // 40.9 mm wide and would lose its first and last letters in the 40.2 mm between them.
+    label(band, QRectF(4.6, 37.836, 46.8 - 4.6, 3.0), QStringLiteral("IDENTIFICAÇÃO DOS  PRODUTOS"), arial(7, true),
+          Align::Center)
+        ->shiftRelativeTo = layout.linhaCertificacao;
 }
 
 void addPageHeaderConferencia(RelatorioEmbarqueLayout &layout)
@@ -280,11 +277,17 @@ RelatorioEmbarqueLayout buildRelatorioEmbarqueLayout(ModeloImpressao modelo, db:
     produto.header.name = sif ? QStringLiteral("ppGroupHeaderBand2") : QStringLiteral("ppGroupHeaderBand4");
     produto.footer.height = 0;
     cell(produto.header, QRectF(0, 0, kLargura, kAlturaProduto), QColor(212, 212, 212));
-    layout.textoProduto = label(produto.header, QRectF(2.1, 2.2, 191.0, 3.2), {}, arial(6));
+    // A long description takes a second line, which the row has room for.
+    layout.textoProduto = label(produto.header, QRectF(2.1, 2.2, 191.0, kAlturaProduto - 2.2), {}, arial(6));
+    layout.textoProduto->wordWrap = true;
 
     r.detail.height = kAlturaDetalhe;
     r.detail.dynamicHeight = true;
-    addDetail(r.detail, modelo);
+    Label *traco = addDetail(r.detail, modelo);
+    r.detail.beforePrint = [traco, data] {
+        const db::Field &abate = data->fieldByName(QStringLiteral("DATA_ABATE"));
+        traco->visible = abate.isNull() || abate.asString().trimmed().isEmpty();
+    };
 
     r.pageFooter.height = kAlturaRodape;
     addPageFooter(r.pageFooter, modelo);

@@ -164,8 +164,10 @@ void TF_ProcessarContabilizacaoInconsistencia::buildReport()
     dataText<report::DBText>(detail, QStringLiteral("CODIGO_EMPRESA"), 0.529, 11.113, report::Align::Right);
     dataText<report::DBText>(detail, QStringLiteral("DATA"), 13.229, 16.933);
     dataText<report::DBText>(detail, QStringLiteral("CHAVE"), 30.956, 17.463, report::Align::Right);
-    dataText<report::DBText>(detail, QStringLiteral("ESPECIE"), 49.213, 35.983);
-    dataText<report::DBText>(detail, QStringLiteral("DOCUMENTO"), 86.519, 20.638);
+    // The kind and the number of a document are read whole: a long one wraps and its line
+    // grows, as the description's does.
+    dataText<report::DBText>(detail, QStringLiteral("ESPECIE"), 49.213, 35.983)->wordWrap = true;
+    dataText<report::DBText>(detail, QStringLiteral("DOCUMENTO"), 86.519, 20.638)->wordWrap = true;
     auto *memo = dataText<report::Memo>(detail, QStringLiteral("DESCRICAO_ERRO"), 107.95, 85.461);
     memo->wordWrap = true;
     memo->stretch = true;
