@@ -43,9 +43,10 @@ VELTO_PLUGIN_API int VeltoActiveLanguage(void);
 /* Prints report R206 for company `company` and load list `romaneio` straight to the PDF file
  * `pdfPath` (PDF/A-1b, with title, author and creation date), without showing a window.
  * `layout`: 0 the certificate layout ("SIF"), 1 the origin-check layout ("Conferência").
- * `rastreabilidade` and `certificado` (at most 25 characters) and `emitido` ("DD/MM/YYYY" or
- * empty) are the header texts; NULL counts as empty. All texts are UTF-8. Needs DBSync first.
- * A company that the user may not print for, a load list without rows or bad arguments are
+ * `rastreabilidade` and `certificado` (at most 25 characters, code points) and `emitido`
+ * ("DD/MM/YYYY" or empty) are the header texts, one line each; NULL counts as empty. All texts
+ * are UTF-8. Needs DBSync first. A company that the user may not print for, a load list without
+ * rows, a header text with a line break, tab or other control character, or bad arguments are
  * refused. Returns 1 when the file was written, 0 otherwise with the reason in VeltoLastError;
  * no dialog is shown either way. */
 VELTO_PLUGIN_API int VeltoPrintR206Pdf(int company, long long romaneio, const char *rastreabilidade,

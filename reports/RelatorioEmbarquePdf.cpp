@@ -7,6 +7,7 @@
 #include "db/Query.h"
 #include "widgets/DateEdit.h"
 
+#include <optional>
 #include <stdexcept>
 
 namespace velto::reports {
@@ -31,6 +32,18 @@ void checkPermission(int codigoEmpresa)
     refuse(QStringLiteral("R206: a empresa %1 não está entre as empresas permitidas ao usuário").arg(codigoEmpresa));
 }
 
+// The first control character of `text` (C0 with NUL, DEL, C1, or the line and paragraph
+// separators), if it has one.
+std::optional<char32_t> controlCharacter(const QString &text)
+{
+    for (const char32_t c : text.toUcs4()) {
+        const QChar::Category category = QChar::category(c);
+        if (category == QChar::Other_Control || category == QChar::Separator_Line || category == QChar::Separator_Paragraph)
+            return c;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QString autorPdf()
@@ -50,8 +63,20 @@ void imprimirRelatorioEmbarquePdf(const RelatorioEmbarquePdf &request)
 {
     if (request.pdfPath.trimmed().isEmpty())
         refuse(QStringLiteral("R206: no PDF file given"));
+    // The window's fields are single-line edits: a line break or another control character
+    // never gets into them, and on the page it would cut the header line or print as noise.
+    const std::pair<const char *, const QString *> texts[] = {{"Rastreabilidade nº", &request.rastreabilidade},
+                                                              {"Emitido em", &request.emitidoEm},
+                                                              {"Certificado nº", &request.certificado}};
+    for (const auto &[label, text] : texts) {
+        if (const std::optional<char32_t> control = controlCharacter(*text))
+            refuse(QStringLiteral("R206: \"%1\" holds a control character (U+%2): line breaks, tabs and other control "
+                                  "characters are not allowed")
+                       .arg(QString::fromUtf8(label), QString::number(uint(*control), 16).toUpper().rightJustified(4, u'0')));
+    }
+    // Characters as a person counts them: one emoji is one character, not two UTF-16 units.
     for (const QString *text : {&request.rastreabilidade, &request.certificado}) {
-        if (text->size() > 25)
+        if (text->toUcs4().size() > 25)
             refuse(QStringLiteral("R206: \"%1\" has more than 25 characters").arg(*text));
     }
     bool dateOk = false;

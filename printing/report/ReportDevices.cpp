@@ -44,9 +44,26 @@ void Report::Private::paintRange(QPagedPaintDevice &device, QPainter &painter, c
 }
 
 namespace {
+// Text for the XMP packet: markup escaped, and the characters XML 1.0 cannot carry at all
+// (control characters but tab and line breaks, U+FFFE, U+FFFF, lone surrogates) left out:
+// a user name with one of them must not make the metadata unreadable.
 QString xmlEscaped(const QString &text)
 {
-    return text.toHtmlEscaped();
+    QString kept;
+    kept.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            kept += c;
+            kept += text.at(++i);
+            continue;
+        }
+        const char16_t u = c.unicode();
+        const bool allowed = u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u <= 0xD7FF) || (u >= 0xE000 && u <= 0xFFFD);
+        if (allowed)
+            kept += c;
+    }
+    return kept.toHtmlEscaped();
 }
 
 // The document's XMP metadata as Qt's writer makes it, with the author added. The dates are
