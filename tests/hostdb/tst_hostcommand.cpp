@@ -103,6 +103,19 @@ private slots:
         QTest::newRow("no rows") << QStringList{"--company", "1", "--romaneio", "1007"} << 1
                                  << "R206 was not printed: Não há dados para a Impressão do Relatório!";
         QTest::newRow("bad date") << list + QStringList{"--emitido", "32/12/2026"} << 1 << "is not a date DD/MM/YYYY";
+        // The header texts are single lines of at most 25 characters (code points).
+        QTest::newRow("line break in the certificate")
+            << list + QStringList{"--certificado", "CC-1\nCC-2"} << 1
+            << "R206 was not printed: R206: \"Certificado nº\" holds a control character (U+000A)";
+        QTest::newRow("escape in the traceability number")
+            << list + QStringList{"--rastreabilidade", "RR\x1b[2J"} << 1
+            << "R206 was not printed: R206: \"Rastreabilidade nº\" holds a control character (U+001B)";
+        QTest::newRow("tab in the issue date") << list + QStringList{"--emitido", "16/12/2026\t"} << 1
+                                               << "R206: \"Emitido em\" holds a control character (U+0009)";
+        QTest::newRow("25 characters outside the BMP")
+            << list + QStringList{"--rastreabilidade", QString::fromUcs4(U"\U0001D416").repeated(25), "--certificado",
+                                  QString::fromUcs4(U"\U0001F404").repeated(25)}
+            << 0 << "R206 written to";
         QTest::newRow("no load list") << QStringList{"--company", "1"} << 2 << "--romaneio is required";
         QTest::newRow("load list not a number") << QStringList{"--company", "1", "--romaneio", "abc"} << 2
                                                 << "--romaneio needs a whole number";

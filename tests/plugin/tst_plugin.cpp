@@ -83,6 +83,8 @@ private slots:
     void serviceBindings_registeredOncePerLoad();
     void batchPdf_data();
     void batchPdf();
+    void batchPdfHeaderTexts_data();
+    void batchPdfHeaderTexts();
     void soak();
 
 private:
@@ -322,6 +324,60 @@ void TestPlugin::batchPdf()
     QCOMPARE(written, error.isEmpty() ? 1 : 0);
     QCOMPARE(QFile::exists(QString::fromLocal8Bit(pdf)), error.isEmpty());
     QVERIFY(m_shown.isEmpty());   // a batch call shows nothing
+    p.libExit();
+    QCOMPARE(p.unload(), 0);
+}
+
+// The three header texts of a batch call are single lines of at most 25 characters, as the
+// window's fields: a control character is refused (0, the reason in VeltoLastError, nothing
+// written, no dialog); 25 characters are 25 code points. (A NUL cannot pass through a C
+// string; the library's own test refuses it.)
+void TestPlugin::batchPdfHeaderTexts_data()
+{
+    QTest::addColumn<int>("text");   // 0 rastreabilidade, 1 emitido, 2 certificado
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("error");   // empty: printed
+    const char *const labels[] = {"Rastreabilidade nº", "Emitido em", "Certificado nº"};
+    const struct {
+        const char *name;
+        char code;
+        const char *hex;
+    } controls[] = {{"CR", '\r', "000D"}, {"LF", '\n', "000A"}, {"TAB", '\t', "0009"}, {"ESC", '\x1b', "001B"}, {"BEL", '\a', "0007"}};
+    for (int text = 0; text < 3; ++text)
+        for (const auto &control : controls)
+            QTest::addRow("%s in %s", control.name, labels[text])
+                << text << (text == 1 ? QByteArray("16/12/2026") + control.code : QByteArray("RR-1") + control.code + "2")
+                << QStringLiteral("R206: \"%1\" holds a control character (U+%2): line breaks, tabs and other control "
+                                  "characters are not allowed")
+                       .arg(QString::fromUtf8(labels[text]), QLatin1String(control.hex));
+    const QByteArray accented = QStringLiteral("ÁÉÍÓÚÂÊÔÃÕÇÀÜáéíóúâêôãõçà").toUtf8();
+    QByteArray astral;
+    for (int i = 0; i < 25; ++i)
+        astral += QString::fromUcs4(U"\U0001D416").toUtf8();
+    for (int text : {0, 2}) {
+        QTest::addRow("25 accented characters in %s", labels[text]) << text << accented << "";
+        QTest::addRow("25 characters outside the BMP in %s", labels[text]) << text << astral << "";
+    }
+}
+
+void TestPlugin::batchPdfHeaderTexts()
+{
+    QFETCH(int, text);
+    QFETCH(QByteArray, value);
+    QFETCH(QString, error);
+    auto kit = velto::test::Kit::create(Dialect::SQLite);
+    QTemporaryDir dir;
+    const QByteArray pdf = QFile::encodeName(dir.filePath(QStringLiteral("r206.pdf")));
+    Plugin p;
+    QVERIFY2(p.load(), dlerror());
+    p.dbSync(nullptr, kit->handle(), nullptr);
+    QByteArray texts[] = {"RR-1", "16/12/2026", "CC-1"};
+    texts[text] = value;
+    const int written = p.printPdf(1, 1001, texts[0].constData(), texts[1].constData(), texts[2].constData(), 0, pdf.constData());
+    QCOMPARE(p.error(), error);
+    QCOMPARE(written, error.isEmpty() ? 1 : 0);
+    QCOMPARE(QFile::exists(QString::fromLocal8Bit(pdf)), error.isEmpty());
+    QVERIFY(m_shown.isEmpty());
     p.libExit();
     QCOMPARE(p.unload(), 0);
 }
