@@ -604,6 +604,13 @@ void TestRegistry::entries_data()
     QTest::newRow("Booking 1") << carga << "Booking" << "WSCargas" << "Booking2" << 8 << 0 << "ProtocolReferenceIntegration string string 4";
     QTest::newRow("Booking 4") << carga << "Booking" << "WSCargas" << "Booking2" << 8 << 3 << "ModeOfTransport Integer int 0";
     QTest::newRow("Booking 8") << carga << "Booking" << "WSCargas" << "Booking2" << 8 << 7 << "Container BookingContainer2 BookingContainer 4";
+    // The loading and discharge locations keep the names the service declares, typos and all.
+    QTest::newRow("Booking routing loading") << carga << "BookingPortageRoutingInformation" << "WSCargas"
+                                             << "BookingPortageRoutingInformation2" << 5 << 3
+                                             << "PortOfoadingLocation string string 4";
+    QTest::newRow("Booking routing discharge") << carga << "BookingPortageRoutingInformation" << "WSCargas"
+                                               << "BookingPortageRoutingInformation2" << 5 << 4
+                                               << "PortOfDischargLocation string string 4";
     QTest::newRow("CTe Embarcador first") << embCte << "CTe" << "WSCTe" << "CTe3" << 67 << 0 << "CFOP Integer int 1";
     QTest::newRow("CTe Embarcador notes") << embCte << "CTe" << "WSCTe" << "CTe3" << 67 << 36
                                            << "NotasFiscais ArrayOfNotaFiscal ArrayOfNotaFiscal 5 NotaFiscal";
