@@ -201,11 +201,15 @@ void TF_Print_Form5::exportar_excel2(db::Query *Q_Registro, const QString &camin
                 case CellKind::Integer:
                     book->writeNumber(c, row, field.asInteger());
                     break;
+                // A null date is an empty cell: day 0 would show as 00/01/1900 under the
+                // column's date format, where the report shows nothing.
                 case CellKind::Date:
-                    book->writeDate(c, row, field.asFloat());     // day count; 0 for null
+                    if (!field.isNull())
+                        book->writeDate(c, row, field.asFloat());   // day count
                     break;
                 case CellKind::DateTime:
-                    book->writeDateTime(c, row, field.asFloat());
+                    if (!field.isNull())
+                        book->writeDateTime(c, row, field.asFloat());
                     break;
                 case CellKind::Text:
                     // Stored text is written as it is; anything else as the field shows it.

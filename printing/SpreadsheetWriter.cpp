@@ -287,8 +287,16 @@ std::optional<double> textAsFloat(const QString &text)
 {
     QLocale locale;
     locale.setNumberOptions(locale.numberOptions() | QLocale::RejectGroupSeparator);
+    const QString trimmed = text.trimmed();
     bool ok = false;
-    const double value = locale.toDouble(text.trimmed(), &ok);
+    double value = locale.toDouble(trimmed, &ok);
+    if (!ok) {
+        // The library shows a number with an exponent with a point whatever the locale
+        // (1.5e+20): a point there is the decimal one, never a thousands separator.
+        static const QRegularExpression exponent(QStringLiteral("^[+-]?\\d+(?:\\.\\d+)?[eE][+-]?\\d+$"));
+        if (exponent.match(trimmed).hasMatch())
+            value = QLocale::c().toDouble(trimmed, &ok);
+    }
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;

@@ -108,8 +108,9 @@ private:
 };
 
 // How a text reads under the library's format settings (the default locale's decimal
-// separator, no digit grouping; the short date format dd/mm/yyyy, also with one-digit day or
-// month, a two-digit year, or no year). Leading and trailing blanks are allowed.
+// separator, no digit grouping, and a number with an exponent also with a point, as the
+// library shows one; the short date format dd/mm/yyyy, also with one-digit day or month, a
+// two-digit year, or no year). Leading and trailing blanks are allowed.
 std::optional<double> textAsFloat(const QString &text);
 std::optional<QDate> textAsDate(const QString &text);
 

@@ -233,7 +233,9 @@ private slots:
         QTest::newRow("integer") << "integer" << "-42" << "" << "-42" << "";
         QTest::newRow("integer null: 0") << "integer" << "null" << "" << "0" << "";
         QTest::newRow("date as a date") << "date" << "'2023-05-10'" << "" << "45056" << "dd/mm/yyyy";
-        QTest::newRow("date null: day 0") << "date" << "null" << "" << "0" << "dd/mm/yyyy";
+        // A null date is an empty cell, as the report shows it (day 0 would read 00/01/1900).
+        QTest::newRow("date null: empty") << "date" << "null" << "none" << "" << "";
+        QTest::newRow("date and time null: empty") << "timestamp" << "null" << "none" << "" << "";
         QTest::newRow("date and time") << "timestamp" << "'2023-05-10 18:00:00'" << "" << "45056.75"
                                        << "dd/mm/yyyy hh:mm:ss";
         QTest::newRow("text of digits stays text") << "varchar(10)" << "'00123'" << "inlineStr" << "00123" << "";
@@ -521,6 +523,11 @@ private slots:
         QTest::newRow("comma under pt_BR") << "pt_BR" << "1,5" << QVariant(1.5) << QDate();
         QTest::newRow("point under pt_BR") << "pt_BR" << "1.5" << QVariant() << QDate();
         QTest::newRow("grouping is not a number") << "pt_BR" << "1.234,5" << QVariant() << QDate();
+        // The library shows an exponent with a point whatever the locale.
+        QTest::newRow("exponent under pt_BR") << "pt_BR" << "1.5e+20" << QVariant(1.5e20) << QDate();
+        QTest::newRow("negative exponent under pt_BR") << "pt_BR" << "-2.5e-07" << QVariant(-2.5e-07) << QDate();
+        QTest::newRow("exponent with a comma under pt_BR") << "pt_BR" << "1,5e+20" << QVariant(1.5e20) << QDate();
+        QTest::newRow("grouped digits with an exponent") << "pt_BR" << "1.234.5e3" << QVariant() << QDate();
         QTest::newRow("infinity is text") << "C" << "inf" << QVariant() << QDate();
         QTest::newRow("empty") << "C" << "" << QVariant() << QDate();
         QTest::newRow("short date") << "pt_BR" << "10/05/2023" << QVariant() << QDate(2023, 5, 10);
@@ -578,6 +585,8 @@ private slots:
                                                    << "" << 0.0;
         QTest::newRow("decimal comma under C") << "C" << "varchar(10)" << "'1,5'" << "" << "inlineStr" << "1,5" << ""
                                                << 0.0;
+        QTest::newRow("float with an exponent under pt_BR") << "pt_BR" << "real" << "1.5e20" << "" << "" << "1.5E+20"
+                                                            << "" << 0.0;
     }
     void excelCells()
     {
