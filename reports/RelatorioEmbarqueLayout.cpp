@@ -285,8 +285,7 @@ RelatorioEmbarqueLayout buildRelatorioEmbarqueLayout(ModeloImpressao modelo, db:
     r.detail.dynamicHeight = true;
     Label *traco = addDetail(r.detail, modelo);
     r.detail.beforePrint = [traco, data] {
-        const db::Field &abate = data->fieldByName(QStringLiteral("DATA_ABATE"));
-        traco->visible = abate.isNull() || abate.asString().trimmed().isEmpty();
+        traco->visible = data->fieldByName(QStringLiteral("DATA_ABATE")).isNull();
     };
 
     r.pageFooter.height = kAlturaRodape;
