@@ -3,7 +3,6 @@
 #include "db/Field.h"
 #include "db/Query.h"
 
-
 namespace velto::reports {
 
 using namespace velto::report;
@@ -126,8 +125,9 @@ void addHeadings(Band &band, ModeloImpressao modelo)
     }
 }
 
-// The dash of the slaughter-date cell: the mark of a row without a slaughter date. Printed
-// over a date it would read as part of it ("01/12/202-6").
+// Returns the dash of the slaughter-date cell, the mark of a row without a slaughter date:
+// the caller shows it on those rows only, since over a date it reads as part of it
+// ("01/12/202-6").
 Label *addDetail(Band &band, ModeloImpressao modelo)
 {
     // The row's cells grow with it when a value needs more than one line.
