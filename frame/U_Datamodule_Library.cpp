@@ -106,6 +106,7 @@ TDataModule_Library::TDataModule_Library(QObject *parent) : QObject(parent)
     if (g_liveModules++ == 0)
         db::Database::setWaitHandler(queryWaitHandler());
     mainLanguageDispatcher().setActiveLanguage(Portuguese);
+    m_qtTranslations = new QtTranslations(mainLanguageDispatcher(), this);
     DataModuleCreate();
 }
 

@@ -2,6 +2,7 @@
 
 #include "GridLocalizer.h"
 #include "LanguageDispatcher.h"
+#include "QtTranslations.h"
 
 #include "db/Database.h"
 
@@ -45,6 +46,8 @@ public:
     db::Database *Database1() const { return m_database1; }
     LanguageDispatcher &siLangDispatcher_Main() const { return mainLanguageDispatcher(); }
     GridLocalizer &cxLocalizer() { return m_cxLocalizer; }
+    // Qt's own texts in the active language; attached by DBSync, removed with the module.
+    QtTranslations &qtTranslations() { return *m_qtTranslations; }
 
     // Sets the database session's current company.
     void SetEmpresa(double codigo_empresa);
@@ -67,6 +70,7 @@ private:
 
     db::Database *m_database1 = nullptr;
     GridLocalizer m_cxLocalizer;
+    QtTranslations *m_qtTranslations = nullptr;
     QString m_rolePassword;
 };
 

@@ -167,6 +167,8 @@ void DBSync(const VeltoDbHandle *handle)
     if (!ok)
         language = Portuguese;
     DataModule_Library->siLangDispatcher_Main().setActiveLanguage(language);
+    // Qt's own dialogs speak the session's language from now until LibExit frees the module.
+    DataModule_Library->qtTranslations().attach();
     qCInfo(lcLibrary) << "attached to the host's connection; active language" << language;
 }
 
