@@ -81,6 +81,7 @@ void TF_PesquisaGlobal::buildUi()
     DBGrid1 = new widgets::TDBGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setDataSet(Query);
+    DBGrid1->setFitColumnsToFields(true);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -93,6 +93,7 @@ void PredicateLookup::buildUi()
     DBGrid1 = new widgets::TDBGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setDataSet(Query);
+    DBGrid1->setFitColumnsToFields(true);
     DBGrid1->installEventFilter(this);
 
     auto *layout = new QVBoxLayout(this);
@@ -221,6 +222,8 @@ void PredicateLookup::hideRowIdColumns()
         if (Query->field(c).fieldName().toUpper() == QLatin1String("ROWID"))
             DBGrid1->setColumnHidden(c, true);
     }
+    // The last column shown takes the rest of the width.
+    DBGrid1->fitColumns();
 }
 
 void PredicateLookup::DBGrid1DblClick()

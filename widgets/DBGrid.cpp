@@ -102,6 +102,55 @@ void TDBGrid::applyColumns()
     titles->setStretchLastSection(stretchLast);
 }
 
+void TDBGrid::setFitColumnsToFields(bool on)
+{
+    m_fitFields = on;
+    if (on)
+        fitColumns();
+}
+
+void TDBGrid::fitColumns()
+{
+    if (!m_fitFields || !m_columns.isEmpty() || !m_model)
+        return;
+    QHeaderView *titles = horizontalHeader();
+    titles->setStretchLastSection(false);
+    const int columns = m_model->columnCount();
+    m_fittedWidths.clear();
+    for (int c = 0; c < columns; ++c) {
+        // The heading as the header draws it, and the values as the cells draw them.
+        const int needed = std::max(titles->sectionSizeHint(c), sizeHintForColumn(c));
+        m_fittedWidths.append(needed);
+        titles->resizeSection(c, needed);
+    }
+    fillLastColumn();
+}
+
+void TDBGrid::fillLastColumn()
+{
+    if (!m_fitFields || m_fittedWidths.isEmpty() || !m_model)
+        return;
+    QHeaderView *titles = horizontalHeader();
+    int last = -1;
+    int others = 0;
+    for (int c = 0; c < m_fittedWidths.size() && c < titles->count(); ++c) {
+        if (titles->isSectionHidden(c))
+            continue;
+        if (last >= 0)
+            others += titles->sectionSize(last);
+        last = c;
+    }
+    if (last < 0)
+        return;
+    titles->resizeSection(last, std::max(m_fittedWidths.at(last), viewport()->width() - others));
+}
+
+void TDBGrid::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    fillLastColumn();
+}
+
 void TDBGrid::setTitlesCentered(bool centered)
 {
     horizontalHeader()->setDefaultAlignment(centered ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
@@ -230,6 +279,7 @@ void TDBGrid::showCurrent()
 void TDBGrid::queryOpened()
 {
     applyColumns();
+    fitColumns();
     updateFooter();
     const int columns = columnCount();
     if (columns > 0 && m_selectedIndex >= columns)

@@ -37,6 +37,15 @@ public:
     };
     void setColumns(const QList<Column> &columns);
 
+    // Lookup grids: every column as wide as its field's values or its heading, whichever is
+    // wider (the values of the rows read so far), and the last shown column takes the rest of
+    // the grid's width. Applied at every open, and the last column at every resize; a column
+    // list (setColumns) keeps its own widths.
+    void setFitColumnsToFields(bool on);
+    bool fitColumnsToFields() const { return m_fitFields; }
+    // Sizes the columns again (after columns were hidden or shown).
+    void fitColumns();
+
     // Centred column titles (left-aligned by default).
     void setTitlesCentered(bool centered);
 
@@ -61,6 +70,7 @@ signals:
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void updateGeometries() override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void queryOpened();
@@ -69,6 +79,7 @@ private:
     void applyColumns();
     void updateFooter();
     void placeFooter();
+    void fillLastColumn();
 
     QPointer<db::Query> m_query;
     QueryModel *m_model = nullptr;
@@ -78,6 +89,8 @@ private:
     QString m_footerPicture;
     int m_selectedIndex = 0;
     bool m_syncing = false;
+    bool m_fitFields = false;
+    QList<int> m_fittedWidths;   // the width each column needs, from the last fit
 };
 
 } // namespace velto::widgets

@@ -49,9 +49,13 @@ QToolButton *makeSpeedButton(QWidget *parent, const QString &name, const QString
     QFont font = formFont();
     font.setBold(true);
     button->setFont(font);
+    // Navy while it can be pressed; a disabled button keeps the palette's disabled colour,
+    // so that it does not look as if it could.
     QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, QColor(0, 0, 128));
-    palette.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::ButtonText, QColor(0, 0, 128));
+        palette.setColor(group, QPalette::WindowText, QColor(0, 0, 128));
+    }
     button->setPalette(palette);
     return button;
 }

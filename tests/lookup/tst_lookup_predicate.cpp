@@ -8,6 +8,7 @@
 #include "widgets/DBGrid.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QToolButton>
@@ -161,6 +162,80 @@ private slots:
         QCOMPARE(form.Query->sql().at(4), QStringLiteral("WHERE Upper(\"Romaneio\") LIKE '107%' "));
         QVERIFY(!form.Query->active());
         QCOMPARE(form.Word_Search->text(), QStringLiteral("107"));   // offered again next time
+    }
+
+    // The columns as wide as their values and headings; the last one takes the rest of the
+    // grid, also when the window grows.
+    void columnsFollowTheFields()
+    {
+        fixture = std::make_unique<Fixture>(Dialect::SQLite);
+        TF_PesquisaGlobal5 form;
+        ModalRun run;
+        scriptModal(run, [&](QDialog *dialog) {
+            widgets::TDBGrid *grid = form.DBGrid1;
+            QHeaderView *titles = grid->horizontalHeader();
+            QCOMPARE(titles->count(), 3);
+            const QFontMetrics values(grid->font());
+            const QFontMetrics headings(titles->font());
+            for (int c = 0; c < 3; ++c) {
+                const QString heading = grid->model()->headerData(c, Qt::Horizontal).toString();
+                QVERIFY2(headings.horizontalAdvance(heading) < titles->sectionSize(c), qPrintable(heading));
+                for (int r = 0; r < grid->model()->rowCount(); ++r) {
+                    const QString text = grid->model()->index(r, c).data().toString();
+                    QVERIFY2(values.horizontalAdvance(text) < titles->sectionSize(c), qPrintable(text));
+                }
+            }
+            // Sized to the field, not Qt's default width for every column.
+            QVERIFY(titles->sectionSize(0) < titles->sectionSize(1));
+            QVERIFY(titles->sectionSize(0) != titles->defaultSectionSize());
+            const int fill = titles->sectionSize(0) + titles->sectionSize(1) + titles->sectionSize(2);
+            QCOMPARE(fill, grid->viewport()->width());
+            const int first = titles->sectionSize(0);
+            dialog->resize(dialog->width() + 120, dialog->height());
+            QTRY_COMPARE(titles->sectionSize(0) + titles->sectionSize(1) + titles->sectionSize(2), grid->viewport()->width());
+            QCOMPARE(titles->sectionSize(0), first);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        });
+        const QString sql = QStringLiteral("select codigo \"Romaneio\", nome \"Região de Venda\", ativo \"A\" from romaneio");
+        QVERIFY(form.Open(sql, 1, 1, 1, lookup::pgWordSearch, {}).isNull());
+        QVERIFY(!QTest::currentTestFailed());
+        QCOMPARE(run.runs, 1);
+    }
+
+    // Localizar is disabled while the search text is empty, and looks it: no navy caption.
+    void disabledSearchButtonLooksDisabled()
+    {
+        fixture = std::make_unique<Fixture>(Dialect::SQLite);
+        TF_PesquisaGlobal5 form;
+        ModalRun run;
+        int navyWhenDisabled = -1;
+        int navyWhenEnabled = -1;
+        const auto navyPixels = [](QWidget *w) {
+            const QImage image = w->grab().toImage();
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.red() < 70 && c.green() < 70 && c.blue() > 90)
+                        ++count;
+                }
+            return count;
+        };
+        scriptModal(run, [&](QDialog *) {
+            form.Word_Search->clear();
+            QVERIFY(!form.B_Localiza->isEnabled());
+            navyWhenDisabled = navyPixels(form.B_Localiza);
+            QTest::keyClicks(form.Word_Search, QStringLiteral("Sul"));
+            QVERIFY(form.B_Localiza->isEnabled());
+            navyWhenEnabled = navyPixels(form.B_Localiza);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        });
+        QVERIFY(form.Open(kStatement, 1, 1, 1, lookup::pgWordSearch, {}).isNull());
+        QCOMPARE(navyWhenDisabled, 0);
+        QVERIFY2(navyWhenEnabled > 20, qPrintable(QString::number(navyWhenEnabled)));
+        const QPalette palette = form.B_Localiza->palette();
+        QCOMPARE(palette.color(QPalette::Active, QPalette::ButtonText), QColor(0, 0, 128));
+        QVERIFY(palette.color(QPalette::Disabled, QPalette::ButtonText) != QColor(0, 0, 128));
     }
 
     void rowIdAndOrdering_data() { test::addBackendRows(); }
