@@ -143,6 +143,8 @@ void TF_Erro::showEvent(QShowEvent *event)
     if (QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
     Memo1->setFocus();
+    // The focus shows its frame, as after a keyboard move.
+    setAttribute(Qt::WA_KeyboardFocusChange, true);
     QDialog::showEvent(event);
 }
 

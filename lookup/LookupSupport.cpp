@@ -246,6 +246,8 @@ void LookupDialog::setVisible(bool visible)
 void LookupDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // The first focus shows its frame, as after a keyboard move.
+    widgets::showFocusAsKeyboard(this);
     m_inShow = true;
     const auto shown = qScopeGuard([this] { m_inShow = false; });
     try {

@@ -53,8 +53,7 @@ QPrintDialog *TF_Consult_Form5::PrintDialog1()
 
 void TF_Consult_Form5::B_LocalizaClick(QObject *)
 {
-    if (QWidget *focus = focusWidget())
-        focus->clearFocus();
+    takeFocusOut(this);
 }
 
 void TF_Consult_Form5::CliqueTitulo(TDBGrid *grid, int column)

@@ -183,14 +183,19 @@ void TF_Print_Form5::runGuarded(const ClickHandler &handler, QObject *sender)
 {
     // Taking the focus out runs the field's exit handler, so its value is taken before the
     // report runs.
-    if (QWidget *focus = focusWidget())
-        focus->clearFocus();
+    const QPointer<QWidget> edited = takeFocusOut(this);
     if (m_botaoClicado)
         throw frame::Abort();
     if (!handler)
         return;   // a layout that removed the handler: the button does nothing
     m_botaoClicado = true;
-    const auto idle = qScopeGuard([this] { m_botaoClicado = false; });
+    const auto idle = qScopeGuard([this, edited] {
+        m_botaoClicado = false;
+        // The field being edited gets the focus back once the preview or print is over,
+        // rather than the window's first control.
+        if (edited && edited->isVisible() && edited->isEnabled())
+            setKeyboardFocus(edited, Qt::OtherFocusReason);
+    });
     handler(sender);
 }
 

@@ -50,6 +50,8 @@ void FormEvents<Window>::showEvent(QShowEvent *event)
         return;
     ensureCreated();
     frame::Application::instance().guard(this, [this] { FormShow(this); });
+    // The first focus shows its frame, as after a keyboard move.
+    showFocusAsKeyboard(this);
 }
 
 template <class Window>

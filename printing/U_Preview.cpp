@@ -250,6 +250,8 @@ void TF_Preview::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (!event->spontaneous())
         guarded([&] { FormShow(this); });
+    // The page field's focus shows its frame, as after a keyboard move.
+    showFocusAsKeyboard(this);
 }
 
 bool TF_Preview::eventFilter(QObject *watched, QEvent *event)
@@ -422,12 +424,12 @@ void TF_Preview::Imprime1Click(QObject *)
 
 void TF_Preview::Irparapgina1Click(QObject *)
 {
-    NumEdit1->setFocus();
+    setKeyboardFocus(NumEdit1, Qt::ShortcutFocusReason);
 }
 
 void TF_Preview::Zoom1Click(QObject *)
 {
-    AdrockComboBox1->setFocus();
+    setKeyboardFocus(AdrockComboBox1, Qt::ShortcutFocusReason);
 }
 
 void TF_Preview::Sair1Click(QObject *)

@@ -2,6 +2,7 @@
 #include "frame/Fonts.h"
 
 #include "DBGrid.h"
+#include "DateEdit.h"
 #include "frame/Application.h"
 
 #include <QAbstractItemView>
@@ -262,6 +263,34 @@ void stepGridColumn(QWidget *widget)
         return;
     const int next = grid->selectedIndex() + 1;
     grid->setSelectedIndex(next >= columns ? 0 : next);
+}
+
+void showFocusAsKeyboard(QWidget *window)
+{
+    if (window)
+        window->window()->setAttribute(Qt::WA_KeyboardFocusChange, true);
+}
+
+void setKeyboardFocus(QWidget *control, Qt::FocusReason reason)
+{
+    if (!control)
+        return;
+    showFocusAsKeyboard(control);
+    control->setFocus(reason);
+}
+
+QWidget *takeFocusOut(QWidget *window)
+{
+    QWidget *focus = window ? window->focusWidget() : nullptr;
+    if (!focus)
+        return nullptr;
+    // The control's exit handler runs now, so its value is taken before the caller goes on.
+    focus->clearFocus();
+    // A date field that holds no date keeps its text, tells the user and takes the focus back:
+    // what was asked for does not run on the date it had before.
+    if (auto *date = qobject_cast<TDateEdit *>(focus); date && !date->hasValidText())
+        throw frame::Abort();
+    return focus;
 }
 
 SqlWaitCursor::SqlWaitCursor()

@@ -107,6 +107,18 @@ QChar keyPressChar(const QKeyEvent *event);
 // Moves a data grid's selected column one to the right, wrapping to the first column.
 void stepGridColumn(QWidget *grid);
 
+// Focus frames: a window shows them after a keyboard move only. These make a focus given
+// from code show as if the keyboard had moved it: on `window` from now on, or on `control`
+// with the focus given now.
+void showFocusAsKeyboard(QWidget *window);
+void setKeyboardFocus(QWidget *control, Qt::FocusReason reason = Qt::TabFocusReason);
+
+// Takes the focus out of the control being edited in `window`, so that its exit handler runs
+// and its value is taken; returns that control (null when nothing had the focus). A date
+// field whose text is no date refuses to be left: it tells the user, and this ends the
+// operation with the silent abort.
+QWidget *takeFocusOut(QWidget *window);
+
 // The SQL-wait cursor while a statement is rewritten and re-run; restored on every exit.
 class SqlWaitCursor
 {

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPrintDialog>
 #include <QScrollBar>
+#include <QStyleOption>
 #include <QTest>
 #include <QToolButton>
 
@@ -271,6 +272,29 @@ private slots:
         QTest::mouseClick(form->SpeedButton5, Qt::LeftButton);
         QCOMPARE(form->NumEdit1->text(), QStringLiteral("2"));
         QCOMPARE(QApplication::focusWidget(), form->NumEdit1);
+    }
+
+    // The focus that Ctrl+Z and Ctrl+G give shows its frame, as the page field's first one does.
+    void shortcutFocusShows()
+    {
+        open();
+        const auto shows = [](QWidget *control) {
+            QStyleOption option;
+            option.initFrom(control);
+            return option.state.testFlag(QStyle::State_HasFocus) && option.state.testFlag(QStyle::State_KeyboardFocusChange);
+        };
+        QVERIFY(shows(form->NumEdit1));
+        // A click elsewhere (the mouse) hides focus frames; the keys bring them back.
+        form->setAttribute(Qt::WA_KeyboardFocusChange, false);
+        QTest::keyClick(form->NumEdit1, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), form->AdrockComboBox1);
+        QVERIFY(shows(form->AdrockComboBox1));
+        const QImage shown = form->AdrockComboBox1->grab().toImage();
+        form->setAttribute(Qt::WA_KeyboardFocusChange, false);
+        QVERIFY(form->AdrockComboBox1->grab().toImage() != shown);
+        QTest::keyClick(form->AdrockComboBox1, Qt::Key_G, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), form->NumEdit1);
+        QVERIFY(shows(form->NumEdit1));
     }
 
     void menuShortcuts()

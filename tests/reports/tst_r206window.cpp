@@ -27,6 +27,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRadioButton>
+#include <QStyleOption>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -47,6 +48,15 @@ struct Preview {
     QObject *owner = nullptr;
     bool stored = false;    // the window is F_Preview while it shows
 };
+
+// Whether the style draws the control's focus frame: it has the focus, and its window shows
+// focus as after a keyboard move.
+bool focusShows(QWidget *control)
+{
+    QStyleOption option;
+    option.initFrom(control);
+    return option.state.testFlag(QStyle::State_HasFocus) && option.state.testFlag(QStyle::State_KeyboardFocusChange);
+}
 
 } // namespace
 
@@ -118,6 +128,10 @@ private slots:
     void print();
     void connectionLost_data() { velto::test::addBackendRows(); }
     void connectionLost();
+    void firstFocus_shows();
+    void focusComesBackAfterARun_data();
+    void focusComesBackAfterARun();
+    void impossibleIssueDate_keptToldAndHeld();
 };
 
 void TestR206Window::initTestCase()
@@ -570,3 +584,89 @@ void TestR206Window::connectionLost()
 
 QTEST_MAIN(TestR206Window)
 #include "tst_r206window.moc"
+
+void TestR206Window::firstFocus_shows()
+{
+    open(Dialect::SQLite);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->DBLookupComboBox1));
+    QVERIFY(focusShows(w->DBLookupComboBox1));
+    // And the frame is really drawn: the same control without the keyboard mark looks different.
+    const QImage shown = w->DBLookupComboBox1->grab().toImage();
+    w->setAttribute(Qt::WA_KeyboardFocusChange, false);
+    const QImage hidden = w->DBLookupComboBox1->grab().toImage();
+    QVERIFY(shown != hidden);
+}
+
+void TestR206Window::focusComesBackAfterARun_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("key");   // the toolbar's Alt key
+    QTest::newRow("certificate, Alt+V (preview)") << "EdtCertificado" << int(Qt::Key_V);
+    QTest::newRow("issue date, Alt+V (preview)") << "EdtDataEmissao" << int(Qt::Key_V);
+    QTest::newRow("layout option, Alt+V (preview)") << "rbOpcaoConferencia" << int(Qt::Key_V);
+    QTest::newRow("certificate, Alt+I (print dialog)") << "EdtCertificado" << int(Qt::Key_I);
+}
+
+void TestR206Window::focusComesBackAfterARun()
+{
+    QFETCH(QString, control);
+    QFETCH(int, key);
+    open(Dialect::SQLite);
+    enterRomaneio(1001);
+    w->EdtDataEmissao->setDate(QDate(2026, 12, 16));
+    auto *edited = w->findChild<QWidget *>(control);
+    QVERIFY(edited);
+    edited->setFocus(Qt::MouseFocusReason);
+    int printDialogs = 0;
+    QWidget *focusDuringRun = edited;
+    modal = [&](QDialog *) {
+        ++printDialogs;
+        focusDuringRun = w->focusWidget();
+        return int(QDialog::Rejected);
+    };
+    QTest::keyClick(w, Qt::Key(key), Qt::AltModifier);
+    QTRY_COMPARE(previews.size() + printDialogs, 1);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+    QCOMPARE(previews.size(), key == Qt::Key_V ? 1 : 0);
+    if (key == Qt::Key_I)
+        QCOMPARE(focusDuringRun, static_cast<QWidget *>(nullptr));   // taken out for the run
+    // Back where the user was, not on Empresa, and showing.
+    QTRY_COMPARE(QApplication::focusWidget(), edited);
+    QVERIFY(focusShows(edited));
+}
+
+void TestR206Window::impossibleIssueDate_keptToldAndHeld()
+{
+    open(Dialect::SQLite);
+    enterRomaneio(1001);
+    w->EdtDataEmissao->setFocus(Qt::TabFocusReason);
+    w->EdtDataEmissao->setCursorPosition(0);
+    QTest::keyClicks(w->EdtDataEmissao, QStringLiteral("31022026"));
+    QTest::keyClick(w->EdtDataEmissao, Qt::Key_Tab);
+    QTRY_COMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].text, QStringLiteral("\"31/02/2026\" não é uma data válida. Corrija a data ou apague-a."));
+    QCOMPARE(messages[0].icon, QMessageBox::Warning);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->EdtDataEmissao));
+    QVERIFY(focusShows(w->EdtDataEmissao));
+    QCOMPARE(w->EdtDataEmissao->displayText(), QStringLiteral("31/02/2026"));
+
+    // Enter (the window's next-field key) and Visualiza do not get past it either.
+    QTest::keyClick(w->EdtDataEmissao, Qt::Key_Return);
+    QTRY_COMPARE(messages.size(), 2);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->EdtDataEmissao));
+    QTest::keyClick(w, Qt::Key_V, Qt::AltModifier);
+    QTRY_COMPARE(messages.size(), 3);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->EdtDataEmissao));
+    QCOMPARE(previews.size(), 0);
+    QVERIFY(!w->BotaoClicado());
+    QCOMPARE(w->EdtDataEmissao->displayText(), QStringLiteral("31/02/2026"));
+
+    // Corrected, the run goes on with the date typed.
+    w->EdtDataEmissao->selectAll();
+    QTest::keyClicks(w->EdtDataEmissao, QStringLiteral("28022026"));
+    QTest::keyClick(w, Qt::Key_V, Qt::AltModifier);
+    QTRY_COMPARE(previews.size(), 1);
+    QCOMPARE(messages.size(), 3);
+    QCOMPARE(w->RB_Relatorio.linhaRastreabilidade->text,
+             QStringLiteral("RELATÓRIO DE RASTREABILIDADE nº, emitido em 28/02/2026"));
+}

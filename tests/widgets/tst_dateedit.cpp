@@ -1,9 +1,12 @@
 // The masked date edit that may be empty: what it reads from the mask, and what typing and
-// leaving the field do.
+// leaving the field do (a text that is no date is kept, told and not left).
 #include "widgets/DateEdit.h"
-#include "widgets/NumEdit.h"
+#include "frame/Application.h"
+#include "frame/LanguageDispatcher.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
 
 using velto::widgets::TDateEdit;
@@ -16,6 +19,9 @@ private slots:
     void parse();
     void typing_data();
     void typing();
+    void refusal_inTheSessionsLanguage_data();
+    void refusal_inTheSessionsLanguage();
+    void anotherWindow_isNoLeaving();
 };
 
 void TestDateEdit::parse_data()
@@ -46,13 +52,13 @@ void TestDateEdit::typing_data()
     QTest::addColumn<QDate>("start");
     QTest::addColumn<QString>("typed");   // after clearing the field
     QTest::addColumn<QDate>("date");
-    QTest::addColumn<QString>("shown");
-    QTest::addColumn<int>("beeps");
-    QTest::newRow("a date") << QDate() << "16122026" << QDate(2026, 12, 16) << "16/12/2026" << 0;
-    QTest::newRow("cleared") << QDate(2026, 12, 15) << "" << QDate() << "" << 0;
-    QTest::newRow("no such day: the last date stays") << QDate(2026, 12, 15) << "31022026" << QDate(2026, 12, 15)
-                                                       << "15/12/2026" << 1;
-    QTest::newRow("half typed: empty stays") << QDate() << "1612" << QDate() << "" << 1;
+    QTest::addColumn<QString>("shown");   // the text once Tab has been pressed
+    QTest::addColumn<bool>("refused");    // the focus stays and the user is told
+    QTest::newRow("a date") << QDate() << "16122026" << QDate(2026, 12, 16) << "16/12/2026" << false;
+    QTest::newRow("cleared") << QDate(2026, 12, 15) << "" << QDate() << "__/__/____" << false;
+    QTest::newRow("no such day: kept, the last date stays") << QDate(2026, 12, 15) << "31022026" << QDate(2026, 12, 15)
+                                                             << "31/02/2026" << true;
+    QTest::newRow("half typed: kept, empty stays") << QDate() << "1612" << QDate() << "16/12/____" << true;
 }
 
 void TestDateEdit::typing()
@@ -61,9 +67,13 @@ void TestDateEdit::typing()
     QFETCH(QString, typed);
     QFETCH(QDate, date);
     QFETCH(QString, shown);
-    QFETCH(int, beeps);
-    int beeped = 0;
-    velto::widgets::setBeepHook([&beeped] { ++beeped; });
+    QFETCH(bool, refused);
+    QList<velto::frame::MessageRequest> messages;
+    velto::frame::Application::instance().setMessageScript([&](const velto::frame::MessageRequest &m) {
+        messages << m;
+        return QMessageBox::Ok;
+    });
+    const auto unscript = qScopeGuard([] { velto::frame::Application::instance().setMessageScript({}); });
     QWidget window;
     auto *edit = new TDateEdit(&window);
     auto *other = new QLineEdit(&window);
@@ -77,11 +87,107 @@ void TestDateEdit::typing()
     QTest::keyClick(edit, Qt::Key_Delete);
     edit->setCursorPosition(0);
     QTest::keyClicks(edit, typed);
-    other->setFocus();
+    QTest::keyClick(edit, Qt::Key_Tab);
     QCOMPARE(edit->date(), date);
-    QCOMPARE(edit->dateText(), shown);
-    QCOMPARE(beeped, beeps);
-    velto::widgets::setBeepHook({});
+    QCOMPARE(edit->displayText(), shown);
+    if (!refused) {
+        QTest::qWait(20);   // a refusal would come from the event loop
+        QCOMPARE(QApplication::focusWidget(), other);
+        QCOMPARE(messages.size(), 0);
+        return;
+    }
+    QTRY_COMPARE(QApplication::focusWidget(), edit);
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.first().icon, QMessageBox::Warning);
+    QCOMPARE(edit->displayText(), shown);
+    // The focus shows where it came back, as after a keyboard move.
+    QVERIFY(window.testAttribute(Qt::WA_KeyboardFocusChange));
+    // Leaving again is refused again; clearing lets the user go on, with no date.
+    QTest::keyClick(edit, Qt::Key_Tab);
+    QTRY_COMPARE(messages.size(), 2);
+    QTRY_COMPARE(QApplication::focusWidget(), edit);
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClick(edit, Qt::Key_Tab);
+    QTest::qWait(20);
+    QCOMPARE(QApplication::focusWidget(), other);
+    QCOMPARE(messages.size(), 2);
+    QCOMPARE(edit->date(), QDate());
+}
+
+void TestDateEdit::refusal_inTheSessionsLanguage_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("Portuguese") << 1 << "\"31/02/2026\" não é uma data válida. Corrija a data ou apague-a."
+                                << ".:: Advertência ::.";
+    QTest::newRow("Spanish") << 2 << "\"31/02/2026\" no es una fecha válida. Corrija la fecha o bórrela."
+                             << ".:: Advertencia ::.";
+    QTest::newRow("English") << 3 << "\"31/02/2026\" is not a valid date. Correct the date or clear it."
+                             << ".:: Warning ::.";
+}
+
+void TestDateEdit::refusal_inTheSessionsLanguage()
+{
+    QFETCH(int, language);
+    QFETCH(QString, text);
+    QFETCH(QString, caption);
+    velto::frame::mainLanguageDispatcher().setActiveLanguage(language);
+    QList<velto::frame::MessageRequest> messages;
+    velto::frame::Application::instance().setMessageScript([&](const velto::frame::MessageRequest &m) {
+        messages << m;
+        return QMessageBox::Ok;
+    });
+    const auto restore = qScopeGuard([] {
+        velto::frame::Application::instance().setMessageScript({});
+        velto::frame::mainLanguageDispatcher().setActiveLanguage(velto::frame::Portuguese);
+    });
+    QWidget window;
+    auto *edit = new TDateEdit(&window);
+    auto *other = new QLineEdit(&window);
+    other->move(0, 30);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    edit->setFocus();
+    edit->setCursorPosition(0);
+    QTest::keyClicks(edit, QStringLiteral("31022026"));
+    QTest::keyClick(edit, Qt::Key_Tab);
+    QTRY_COMPARE(messages.size(), 1);
+    QCOMPARE(messages.first().text, text);
+    QCOMPARE(messages.first().caption, caption);
+}
+
+void TestDateEdit::anotherWindow_isNoLeaving()
+{
+    int told = 0;
+    velto::frame::Application::instance().setMessageScript([&](const velto::frame::MessageRequest &) {
+        ++told;
+        return QMessageBox::Ok;
+    });
+    const auto unscript = qScopeGuard([] { velto::frame::Application::instance().setMessageScript({}); });
+    QWidget window;
+    auto *edit = new TDateEdit(&window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    edit->setFocus();
+    edit->setCursorPosition(0);
+    QTest::keyClicks(edit, QStringLiteral("31022026"));
+    QWidget second;
+    second.show();
+    QApplication::setActiveWindow(&second);
+    QVERIFY(QTest::qWaitForWindowActive(&second));
+    QTest::qWait(20);
+    QCOMPARE(told, 0);
+    QCOMPARE(edit->displayText(), QStringLiteral("31/02/2026"));
+    // Closing the window with the text in it says nothing either.
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.close();
+    QTest::qWait(20);
+    QCOMPARE(told, 0);
 }
 
 QTEST_MAIN(TestDateEdit)
