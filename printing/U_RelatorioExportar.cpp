@@ -37,6 +37,9 @@ TF_RelatorioExportar::TF_RelatorioExportar(QWidget *parent) : TF_Consult_Form5(p
 
     B_Localiza->setText(QStringLiteral("&Salvar"));
     B_Localiza->setToolTip(QStringLiteral("Salvar"));
+    // "&Sair" and "&Salvar" both underline S. Alt+S saves, the dialog's one action; the
+    // window still closes with Esc and a click on Sair.
+    B_Sair->setShortcut(QKeySequence());
     b_detalhe->setVisible(false);
     b_imprime->setVisible(false);
 

@@ -248,6 +248,61 @@ private slots:
         QCOMPARE(test::xlsxSheetNames(path("2.xlsx")), (QStringList{"Relatório", "Sheet2", "Sheet3"}));
     }
 
+    // By keyboard: the path typed, Alt+S saves (Sair's caption shares the S), Enter in the
+    // path moves on, Esc and the toolbar's Sair close.
+    void keyboard_altSSaves_data()
+    {
+        QTest::addColumn<QString>("format");   // typed into the format list
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("Excel") << "Excel" << "teclado.xlsx" << "teclado.xlsx";
+        QTest::newRow("PDF") << "PDF" << "teclado" << "teclado.pdf";
+    }
+    void keyboard_altSSaves()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        auto dialog = shownDialog();
+        QVERIFY(dialog);
+        QApplication::setActiveWindow(dialog.get());
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        dialog->cxComboFormaExportar->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(dialog->cxComboFormaExportar, format);
+        QTest::keyClick(dialog->cxComboFormaExportar, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), dialog->caminho);
+        QTest::keyClicks(dialog->caminho, path(typed));
+        QTest::keyClick(dialog.get(), Qt::Key_S, Qt::AltModifier);
+        QTRY_COMPARE(files(), QStringList{written});
+        QVERIFY(errors.isEmpty());
+        QVERIFY(dialog->isVisible());   // open for another export
+        QCOMPARE(dialog->B_Sair->text(), QStringLiteral("&Sair"));
+        QCOMPARE(dialog->B_Localiza->text(), QStringLiteral("&Salvar"));
+    }
+    void keyboard_escAndSairClose_data()
+    {
+        QTest::addColumn<bool>("esc");
+        QTest::newRow("Esc") << true;
+        QTest::newRow("toolbar Sair") << false;
+    }
+    void keyboard_escAndSairClose()
+    {
+        QFETCH(bool, esc);
+        auto dialog = shownDialog();
+        QVERIFY(dialog);
+        QApplication::setActiveWindow(dialog.get());
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        dialog->caminho->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(dialog->caminho, path("nada.xlsx"));
+        if (esc)
+            QTest::keyClick(dialog->caminho, Qt::Key_Escape);
+        else
+            QTest::mouseClick(dialog->B_Sair, Qt::LeftButton);
+        QTRY_VERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->result(), int(QDialog::Rejected));
+        QVERIFY(files().isEmpty());
+    }
+
     void throughExportarRelatorio()
     {
         printing::TF_Print_Form5 owner;
