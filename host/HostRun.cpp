@@ -1,5 +1,6 @@
 #include "HostRun.h"
 #include "CommandLine.h"
+#include "HostWindow.h"
 #include "SessionParameters.h"
 
 #include "hostdb/HostDb.h"
@@ -9,12 +10,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QWidget>
 
 #include <libpq-fe.h>
@@ -331,25 +329,13 @@ int runHost(int argc, char **argv)
             logLine(QStringLiteral("DBSync failed: %1").arg(attachError));
 
         if (!options.headless && attachError.isEmpty()) {
-            QWidget window;
-            window.setWindowTitle(QStringLiteral("VELTO - host de demonstração"));
-            auto *layout = new QVBoxLayout(&window);
-            layout->addWidget(new QLabel(QStringLiteral("Idioma ativo: %1 (%2)").arg(language).arg(languageName(language)),
-                                         &window));
-            auto *buttons = new QHBoxLayout;
-            auto *r206 = new QPushButton(QStringLiteral("R206 - Relatório de Embarque Rastreabilidade"), &window);
-            auto *quit = new QPushButton(QStringLiteral("Sair"), &window);
-            buttons->addWidget(r206);
-            buttons->addWidget(quit);
-            layout->addLayout(buttons);
-            QObject::connect(r206, &QPushButton::clicked, &window, [&plugin] {
-                plugin.report(nullptr, 1);
-                if (!plugin.error().isEmpty())
-                    logLine(QStringLiteral("R206 failed: %1").arg(plugin.error()));
-            });
-            QObject::connect(quit, &QPushButton::clicked, &app, &QApplication::quit);
-            window.show();
-            app.exec();
+            // Until Sair or the window's close; the plug-in is detached below either way.
+            velto::host::runHostWindow(QStringLiteral("Idioma ativo: %1 (%2)").arg(language).arg(languageName(language)),
+                                       [&plugin] {
+                                           plugin.report(nullptr, 1);
+                                           if (!plugin.error().isEmpty())
+                                               logLine(QStringLiteral("R206 failed: %1").arg(plugin.error()));
+                                       });
         }
 
         plugin.LibExit();
