@@ -5,6 +5,7 @@
 // query keeps only the row it is on, as the raw loop does). A query that keeps its rows, so
 // that a grid can scroll back, is measured beside it against the same target: on SQLite it
 // copies every row into memory the kernel has to hand over page by page.
+#include "bench/Usage.h"
 #include "Ratio.h"
 
 #include <string>
@@ -100,6 +101,8 @@ void compare(const char *backend, int runs, const std::function<Sums()> &raw, do
 
 int main(int argc, char **argv)
 {
+    if (velto::bench::helpAsked(argc, argv, "Usage: bench_db_overhead [--rows N] [--runs N] [--pg CONNINFO]\nWalks a large result through Query and through the raw backend API and prints the ratio.\n"))
+        return 0;
     QCoreApplication app(argc, argv);
     int rows = 1000000;
     int runs = 5;

@@ -3,6 +3,7 @@
 // 100 KB format, as TO_CHAR does for every row on SQLite: its cost grows with the format's
 // length, never with its square.
 //   bench_dialect [--runs N]
+#include "bench/Usage.h"
 #include "db/dialect/OracleDialect.h"
 #include "db/dialect/SqliteFunctions.h"
 #include "reports/RelatorioEmbarqueStatements.h"
@@ -27,6 +28,8 @@ const char *const kR206 = velto::reports::statements::kRelatorioEmbarque;
 
 int main(int argc, char **argv)
 {
+    if (velto::bench::helpAsked(argc, argv, "Usage: bench_dialect [--runs N]\nTimes the translation of R206's data query (first time and cached) and a long date format.\n"))
+        return 0;
     int runs = 200;
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--runs") == 0)

@@ -3,6 +3,7 @@
 // backend and run through its C API, each walking every row and reading every column as text.
 //   bench_r206_query [--lots N] [--runs N] [--pg CONNINFO]   (PostgreSQL also from VELTO_PG_CONNINFO)
 // Target: at most 1.1x the hand-written query.
+#include "bench/Usage.h"
 #include "Ratio.h"
 
 #include <string>
@@ -164,6 +165,8 @@ void compare(const char *backend, int runs, const std::function<Walk()> &layer, 
 
 int main(int argc, char **argv)
 {
+    if (velto::bench::helpAsked(argc, argv, "Usage: bench_r206_query [--lots N] [--runs N] [--pg CONNINFO]\nRuns R206's stored statement through the database layer against the hand-written query.\nPostgreSQL also from VELTO_PG_CONNINFO.\n"))
+        return 0;
     QCoreApplication app(argc, argv);
     qint64 lots = 100000;
     int runs = 3;

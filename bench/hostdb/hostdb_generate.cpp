@@ -3,6 +3,7 @@
 // Creates the kit first when the database lacks it; prints the load list's number, the lots
 // written and the time taken.
 
+#include "bench/Usage.h"
 #include "hostdb/HostDb.h"
 
 #include <QElapsedTimer>
@@ -15,14 +16,32 @@
 #include <cstdio>
 #include <exception>
 
+namespace {
+const char kUsage[] = "Usage: velto-hostdb-generate [--db PATH | --pg CONNINFO] [--lots N] [--empresa E] [--saida DD/MM/YYYY]\n"
+                      "Fills a host database (velto-bench.db by default; created when missing) with one load list\n"
+                      "of N lots (100000 by default) for company E (1) leaving on the given date (20/01/2027).\n";
+}
+
 int main(int argc, char **argv)
 {
+    if (velto::bench::helpAsked(argc, argv, kUsage))
+        return 0;
     QString db = QStringLiteral("velto-bench.db"), pg;
     qint64 lots = 100000;
     int empresa = 1;
     QDate saida(2027, 1, 20);
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const QString a = QString::fromLocal8Bit(argv[i]), v = QString::fromLocal8Bit(argv[i + 1]);
+    // Every option takes a value; anything else is refused before a database is touched.
+    for (int i = 1; i < argc; i += 2) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        const bool known = a == QLatin1String("--db") || a == QLatin1String("--pg") || a == QLatin1String("--lots")
+            || a == QLatin1String("--empresa") || a == QLatin1String("--saida");
+        if (!known || i + 1 >= argc) {
+            std::fprintf(stderr, known ? "velto-hostdb-generate: %s needs a value\n" : "velto-hostdb-generate: unknown argument %s\n",
+                         argv[i]);
+            std::fputs(kUsage, stderr);
+            return 2;
+        }
+        const QString v = QString::fromLocal8Bit(argv[i + 1]);
         if (a == QLatin1String("--db"))
             db = v;
         else if (a == QLatin1String("--pg"))
@@ -31,12 +50,8 @@ int main(int argc, char **argv)
             lots = v.toLongLong();
         else if (a == QLatin1String("--empresa"))
             empresa = v.toInt();
-        else if (a == QLatin1String("--saida"))
+        else
             saida = QDate::fromString(v, QStringLiteral("dd/MM/yyyy"));
-        else {
-            std::fprintf(stderr, "usage: velto-hostdb-generate [--db PATH | --pg CONNINFO] [--lots N] [--empresa E] [--saida DD/MM/YYYY]\n");
-            return 2;
-        }
     }
     if (lots <= 0 || lots > 10000000 || !saida.isValid()) {
         std::fprintf(stderr, "velto-hostdb-generate: bad --lots or --saida\n");

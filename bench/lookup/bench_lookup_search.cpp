@@ -1,6 +1,7 @@
 // A "Contendo" search of the lookup with predicate over 1,000,000 rows, from the click to the
 // first row in the grid, side by side with the same wrapped statement run through the raw
 // backend API up to its first row. SQLite always; PostgreSQL when VELTO_PG_CONNINFO is set.
+#include "bench/Usage.h"
 #include "Ratio.h"
 #include "db/Database.h"
 #include "db/Query.h"
@@ -107,6 +108,8 @@ void run(db::Dialect dialect, QTextStream &out)
 
 int main(int argc, char **argv)
 {
+    if (velto::bench::helpAsked(argc, argv, "Usage: bench_lookup_search\nTimes a \"Contendo\" search of the lookup over 1,000,000 rows against the raw backend API.\nSQLite always; PostgreSQL when VELTO_PG_CONNINFO is set.\n"))
+        return 0;
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     QTextStream out(stdout);

@@ -3,6 +3,7 @@
 // cells and texts per row, no report engine), all measured in this run.
 //   bench_r206 [--lots N] [--runs N] [--pg CONNINFO]   (PostgreSQL also from VELTO_PG_CONNINFO)
 // Prints the time per 1,000 lots and the ratio. Target: at most 1.5x.
+#include "bench/Usage.h"
 #include "Ratio.h"
 #include "db/Database.h"
 #include "db/Field.h"
@@ -130,6 +131,8 @@ void measure(const char *backend, const hostdb::GeneratedLoadList &list, int run
 
 int main(int argc, char **argv)
 {
+    if (velto::bench::helpAsked(argc, argv, "Usage: bench_r206 [--lots N] [--runs N] [--pg CONNINFO]\nPrints R206 to PDF on a large load list against the query alone plus a plain QPainter loop.\nPostgreSQL also from VELTO_PG_CONNINFO.\n"))
+        return 0;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

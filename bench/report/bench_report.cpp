@@ -6,6 +6,7 @@
 //   bench_report [rows] [products] [bigRows] [keepDir]     defaults: 10000 500 100000
 //   (keepDir: the PDFs are written there and kept, to look at)
 
+#include "bench/Usage.h"
 #include "Ratio.h"
 #include "db/Database.h"
 #include "db/Query.h"
@@ -311,6 +312,8 @@ long currentRssKb()
 
 int main(int argc, char **argv)
 {
+    if (velto::bench::helpAsked(argc, argv, "Usage: bench_report [rows] [products] [bigRows] [keepDir]\nLays out and writes a report of R206's shape to PDF against a QPainter loop and Chromium.\nDefaults: 10000 500 100000; keepDir keeps the PDFs there.\n"))
+        return 0;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

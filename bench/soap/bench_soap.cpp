@@ -9,6 +9,7 @@
 // Times are CPU seconds (this thread's, and the Python process's), best of --runs.
 // Targets: at most 1.5x the hand-written loop both ways, at least 10x faster than zeep both
 // ways, and no growth of resident memory from the 10th to the last of 100 rounds.
+#include "bench/Usage.h"
 #include "HandCTe.h"
 #include "Ratio.h"
 #include "Values.h"
@@ -332,6 +333,8 @@ Options parse(const QStringList &args)
 
 int main(int argc, char **argv)
 {
+    if (velto::bench::helpAsked(argc, argv, "Usage: bench_soap [--objects N] [--runs N] [--rounds N] [--round-objects N] [--zeep-objects N] [--save FILE]\nTimes the SOAP writer and reader against hand-written XML code and python3-zeep.\n"))
+        return 0;
     QCoreApplication app(argc, argv);
     const Options o = parse(app.arguments());
     registerUnits();

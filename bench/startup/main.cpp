@@ -4,6 +4,7 @@
 // The load routine registers the service bindings even when start-up is deferred, so the
 // loader's time holds the registration; it is also timed alone, in this process, and the
 // ratio is printed against the loader without it as well.
+#include "bench/Usage.h"
 #include "Ratio.h"
 #include <velto_plugin.h>
 
@@ -59,6 +60,8 @@ void *load()
 
 int main(int argc, char **argv)
 {
+    if (velto::bench::helpAsked(argc, argv, "Usage: bench_startup [iterations]\nTimes the plug-in's load, DBSync, LibExit and unload cycle against the loader alone.\n"))
+        return 0;
     const int iterations = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -9,6 +9,7 @@
 // Targets: at least 4x faster than XlsxWriter, at most 1.2x the plain loop, peak memory under
 // 64 MB at 1,000,000 rows (what the export adds to the process, when the process with its
 // form and no rows is already above that).
+#include "bench/Usage.h"
 #include "Ratio.h"
 #include "db/Database.h"
 #include "frame/Application.h"
@@ -373,6 +374,8 @@ long peakKb()
 
 int main(int argc, char **argv)
 {
+    if (velto::bench::helpAsked(argc, argv, "Usage: bench_xlsx [--rows N] [--runs N] [--memory-rows N]\nTimes the spreadsheet export against a plain libxlsxwriter loop, XlsxWriter and openpyxl.\n"))
+        return 0;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -653,6 +653,11 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
+        std::printf("Usage: velto-catalog-gen OUTPUT.cpp CATALOG...\n"
+                    "Compiles the service binding catalogs into the constant tables of OUTPUT.cpp.\n");
+        return 0;
+    }
     if (args.size() < 3) {
         std::fprintf(stderr, "usage: velto-catalog-gen OUTPUT.cpp CATALOG...\n");
         return 2;
