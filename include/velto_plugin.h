@@ -53,12 +53,17 @@ VELTO_PLUGIN_API int VeltoPrintR206Pdf(int company, long long romaneio, const ch
                                        const char *emitido, const char *certificado, int layout,
                                        const char *pdfPath);
 
+/* The library's version, "MAJOR.MINOR.PATCH" (for example "1.0.0"): static text, never NULL.
+ * It may be called at any time, also before DBSync and after LibExit. */
+VELTO_PLUGIN_API const char *VeltoVersion(void);
+
 typedef void (*VeltoDBSyncFn)(void *, const VeltoDbHandle *, void *);
 typedef void (*VeltoReportFn)(void *, unsigned char);
 typedef void (*VeltoLibExitFn)(void);
 typedef const char *(*VeltoLastErrorFn)(void);
 typedef int (*VeltoActiveLanguageFn)(void);
 typedef int (*VeltoPrintR206PdfFn)(int, long long, const char *, const char *, const char *, int, const char *);
+typedef const char *(*VeltoVersionFn)(void);
 
 #ifdef __cplusplus
 }

@@ -5,6 +5,7 @@
 
 #include "frame/Application.h"
 #include "frame/LanguageDispatcher.h"
+#include "frame/Version.h"
 #include "plugin/Library.h"
 #include "db/DbError.h"
 #include "reports/RelatorioEmbarquePdf.h"
@@ -132,6 +133,11 @@ int VeltoPrintR206Pdf(int company, long long romaneio, const char *rastreabilida
 int VeltoActiveLanguage(void)
 {
     return velto::frame::mainLanguageDispatcher().activeLanguage();
+}
+
+const char *VeltoVersion(void)
+{
+    return velto::frame::versionText();
 }
 
 } // extern "C"

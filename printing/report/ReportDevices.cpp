@@ -4,6 +4,7 @@
 #include "ReportPrivate.h"
 
 #include "frame/Application.h"
+#include "frame/Version.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -121,11 +122,11 @@ void Report::Private::writePdf()
         writer.setResolution(kMeasureDpi);
         writer.setPageLayout(pageLayout());
         writer.setTitle(q->title.isEmpty() ? q->page.documentName : q->title);
-        writer.setCreator(QStringLiteral("VELTO"));
+        writer.setCreator(QString::fromLatin1(frame::pdfCreator()));
         writer.setPdfVersion(q->pdfA ? QPagedPaintDevice::PdfVersion_A1b : QPagedPaintDevice::PdfVersion_1_4);
         if (!q->author.isEmpty())
             writer.setDocumentXmpMetadata(xmpMetadata(q->title.isEmpty() ? q->page.documentName : q->title, q->author,
-                                                      QStringLiteral("VELTO"), q->pdfA));
+                                                      QString::fromLatin1(frame::pdfCreator()), q->pdfA));
         QPainter painter;
         if (!painter.begin(&writer))
             throw std::runtime_error(QStringLiteral("Cannot write %1").arg(q->TextFileName).toStdString());
@@ -157,7 +158,7 @@ void Report::Private::printToPrinter()
     printer.setFullPage(true);
     printer.setPageLayout(pageLayout());
     printer.setDocName(q->page.documentName);
-    printer.setCreator(QStringLiteral("VELTO"));
+    printer.setCreator(QString::fromLatin1(frame::pdfCreator()));
     printer.setFromTo(0, 0);
     if (q->ShowPrintDialog) {
         QPrintDialog dialog(&printer);

@@ -34,6 +34,7 @@ struct Plugin {
     VeltoLastErrorFn lastError = nullptr;
     VeltoActiveLanguageFn language = nullptr;
     VeltoPrintR206PdfFn printPdf = nullptr;
+    VeltoVersionFn version = nullptr;
 
     bool load()
     {
@@ -46,7 +47,8 @@ struct Plugin {
         lastError = reinterpret_cast<VeltoLastErrorFn>(dlsym(lib, "VeltoLastError"));
         language = reinterpret_cast<VeltoActiveLanguageFn>(dlsym(lib, "VeltoActiveLanguage"));
         printPdf = reinterpret_cast<VeltoPrintR206PdfFn>(dlsym(lib, "VeltoPrintR206Pdf"));
-        return dbSync && report && libExit && lastError && language && printPdf;
+        version = reinterpret_cast<VeltoVersionFn>(dlsym(lib, "VeltoVersion"));
+        return dbSync && report && libExit && lastError && language && printPdf && version;
     }
     int unload()
     {
@@ -76,6 +78,7 @@ private slots:
     void cleanup();
 
     void exportsOnly();
+    void version();
     void lifecycle_data() { velto::test::addBackendRows(); }
     void lifecycle();
     void badHandle_goesToTheErrorDialog();
@@ -158,6 +161,24 @@ void TestPlugin::exportsOnly()
     Plugin p;
     QVERIFY2(p.load(), dlerror());
     QCOMPARE(p.language(), 1);
+    QCOMPARE(p.unload(), 0);
+}
+
+// One number for the whole library, from the build: the same at every stage of the protocol.
+void TestPlugin::version()
+{
+    const QByteArray expected = qgetenv("VELTO_VERSION");
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+$")).match(QString::fromLatin1(expected)).hasMatch());
+    auto kit = velto::test::Kit::create(Dialect::SQLite);
+    Plugin p;
+    QVERIFY2(p.load(), dlerror());
+    const char *loaded = p.version();
+    QCOMPARE(QByteArray(loaded), expected);
+    p.dbSync(nullptr, kit->handle(), nullptr);
+    QCOMPARE(p.version(), loaded);   // static text: the same pointer
+    p.libExit();
+    QCOMPARE(QByteArray(p.version()), expected);
+    QCOMPARE(p.error(), QString());
     QCOMPARE(p.unload(), 0);
 }
 
@@ -323,6 +344,15 @@ void TestPlugin::batchPdf()
     QCOMPARE(p.error(), error);
     QCOMPARE(written, error.isEmpty() ? 1 : 0);
     QCOMPARE(QFile::exists(QString::fromLocal8Bit(pdf)), error.isEmpty());
+    if (error.isEmpty()) {
+        // The file names the library and its version as the program that made it.
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {QString::fromLocal8Bit(pdf)});
+        QVERIFY(info.waitForFinished());
+        const QString text = QString::fromUtf8(info.readAllStandardOutput());
+        QVERIFY2(text.contains(QStringLiteral("Creator:         VELTO R206 ") + qEnvironmentVariable("VELTO_VERSION") + u'\n'),
+                 qPrintable(text));
+    }
     QVERIFY(m_shown.isEmpty());   // a batch call shows nothing
     p.libExit();
     QCOMPARE(p.unload(), 0);

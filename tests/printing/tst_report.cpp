@@ -388,8 +388,13 @@ private slots:
         const QString info = run(QStringLiteral("pdfinfo"), {l.report.TextFileName});
         QVERIFY2(info.contains(QStringLiteral("Title:           ") + (title.isEmpty() ? QStringLiteral("Report") : title)),
                  qPrintable(info));
+        // Every PDF names the library and its version as the program that made it.
+        const QString creator = QStringLiteral("VELTO R206 ") + qEnvironmentVariable("VELTO_VERSION");
+        QVERIFY2(info.contains(QStringLiteral("Creator:         ") + creator + u'\n'), qPrintable(info));
         const QString meta = run(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), l.report.TextFileName});
         QCOMPARE(meta.contains(QStringLiteral("pdfaid:part")), pdfA);
+        if (pdfA)   // Qt writes the XMP metadata for PDF/A only
+            QVERIFY2(meta.contains(QStringLiteral("xmp:CreatorTool=\"") + creator + u'"'), qPrintable(meta));
         QVERIFY(QDir(dir.path()).entryList(QDir::Files).size() == 1);
     }
 

@@ -370,8 +370,13 @@ void TestR206Pdf::pdfA()
     QVERIFY2(info.contains(QStringLiteral("Title:           R206 - Relatório de Embarque Rastreabilidade - romaneio 1002")),
              qPrintable(info));
     QVERIFY2(info.contains(QStringLiteral("CreationDate:    ")), qPrintable(info));
+    // The program that made it, with the version, in the document information and in the
+    // XMP metadata alike (PDF/A wants the two to agree).
+    const QString creator = QStringLiteral("VELTO R206 ") + qEnvironmentVariable("VELTO_VERSION");
+    QVERIFY2(info.contains(QStringLiteral("Creator:         ") + creator + u'\n'), qPrintable(info));
     const QString meta = run(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), pdf});
     QVERIFY2(meta.contains(QStringLiteral("pdfaid:part=\"1\" pdfaid:conformance=\"B\"")), qPrintable(meta));
+    QVERIFY2(meta.contains(QStringLiteral("xmp:CreatorTool=\"") + creator + u'"'), qPrintable(meta));
     QVERIFY2(meta.contains(QStringLiteral("<dc:creator><rdf:Seq><rdf:li>VELTO - maria.souza</rdf:li></rdf:Seq></dc:creator>")),
              qPrintable(meta));
     static const QRegularExpression created(QStringLiteral("xmp:CreateDate=\"(\\d{4}-\\d\\d-\\d\\d)T"));
