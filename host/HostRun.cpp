@@ -1,8 +1,10 @@
 #include "HostRun.h"
 #include "CommandLine.h"
 #include "HostWindow.h"
+#include "PluginLocation.h"
 #include "SessionParameters.h"
 
+#include "frame/Version.h"
 #include "hostdb/HostDb.h"
 
 #include <velto_plugin.h>
@@ -28,8 +30,6 @@
 // through its connection, loads the plug-in, hands it the connection with DBSync, offers
 // report R206 and calls LibExit before unloading.
 
-QString pluginBuildPath(); // PluginBuildPath.cpp
-
 namespace {
 
 struct Options {
@@ -38,6 +38,7 @@ struct Options {
     QString company = QStringLiteral("1");
     QString plugin;
     bool headless = false;
+    bool version = false;
 };
 
 void logLine(const QString &text)
@@ -58,11 +59,12 @@ void addHostOptions(velto::host::CommandLine &cli)
                                    QStringLiteral("CODE"), QStringLiteral("1")));
     p.addOption(QCommandLineOption(
         QStringLiteral("plugin"),
-        QStringLiteral("The plug-in to load (default: VELTO_PLUGIN, then libvelto_r206.so beside this program, "
-                       "then the build's own)."),
+        QStringLiteral("The plug-in to load (default: VELTO_PLUGIN, then the installed one, "
+                       "../lib/<arch>/velto/libvelto_r206.so from this program's folder, then the build's own)."),
         QStringLiteral("PATH")));
     p.addOption(QCommandLineOption(QStringLiteral("headless"),
                                    QStringLiteral("Attach, report the active language, detach and exit (no window).")));
+    p.addOption(QCommandLineOption(QStringLiteral("version"), QStringLiteral("Prints the version and exits.")));
 }
 
 Options readOptions(const velto::host::CommandLine &cli)
@@ -76,6 +78,7 @@ Options readOptions(const velto::host::CommandLine &cli)
     o.company = p.value(QStringLiteral("company"));
     o.plugin = p.value(QStringLiteral("plugin"));
     o.headless = p.isSet(QStringLiteral("headless"));
+    o.version = p.isSet(QStringLiteral("version"));
     return o;
 }
 
@@ -232,15 +235,9 @@ private:
     void *m_lib = nullptr;
 };
 
-QString defaultPluginPath()
+QString pluginPath(const QString &option)
 {
-    if (qEnvironmentVariableIsSet("VELTO_PLUGIN"))
-        return qEnvironmentVariable("VELTO_PLUGIN");
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libvelto_r206.so"));
-    if (QFileInfo::exists(beside))
-        return beside;
-    const QString built = pluginBuildPath();
-    return built.isEmpty() ? beside : built;
+    return velto::host::locatePlugin(option, QCoreApplication::applicationDirPath());
 }
 
 // Headless runs have nobody to answer a dialog: each one that opens is logged and closed.
@@ -269,7 +266,7 @@ int runHost(int argc, char **argv)
 {
     velto::host::CommandLine cli(
         QStringLiteral("velto-host [--db PATH | --pg CONNINFO] [--language 1|2|3] [--company CODE] [--plugin PATH] "
-                       "[--headless]"),
+                       "[--headless] | --version"),
         QStringLiteral("Opens the host database, hands it to the plug-in and offers report R206.\n"
                        "velto-host sql ... runs one statement (see velto-host sql --help).\n"
                        "velto-host r206 ... prints R206 to a PDF file (see velto-host r206 --help)."));
@@ -284,6 +281,10 @@ int runHost(int argc, char **argv)
         std::fputs(cli.helpText().toLocal8Bit().constData(), stderr);
         return 2;
     }
+    if (options.version) {
+        std::printf("velto-host %s\n", velto::frame::versionText());
+        return 0;
+    }
     if (options.headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The plug-in's windows live in the host's application object, made before loading it.
@@ -297,6 +298,8 @@ int runHost(int argc, char **argv)
         dismissDialogsUnattended(&app);
 
     try {
+        // Found before the database is touched: without a plug-in nothing is written.
+        const QString path = pluginPath(options.plugin);
         // The connection stays open until the plug-in has been unloaded.
         HostDatabase database(options.database);
         database.writeSessionRows(options.language, options.company);
@@ -315,9 +318,8 @@ int runHost(int argc, char **argv)
                 }
             }
         } sessionRows{database};
-        const QString pluginPath = options.plugin.isEmpty() ? defaultPluginPath() : options.plugin;
-        PluginLibrary plugin(pluginPath);
-        logLine(QStringLiteral("plug-in loaded from %1").arg(pluginPath));
+        PluginLibrary plugin(path);
+        logLine(QStringLiteral("plug-in loaded from %1").arg(path));
 
         plugin.DBSync(nullptr, database.handle(), nullptr);
         const QString attachError = plugin.error();
@@ -446,10 +448,10 @@ int runR206Command(int argc, char **argv)
     dismissDialogsUnattended(&app);
 
     try {
+        const QString path = pluginPath(options.plugin);
         HostDatabase database(options.database);
         database.writeSessionRows(QStringLiteral("1"), QString::number(options.company));
-        const QString pluginPath = options.plugin.isEmpty() ? defaultPluginPath() : options.plugin;
-        PluginLibrary plugin(pluginPath);
+        PluginLibrary plugin(path);
         plugin.DBSync(nullptr, database.handle(), nullptr);
         if (!plugin.error().isEmpty()) {
             logLine(QStringLiteral("DBSync failed: %1").arg(plugin.error()));

@@ -150,10 +150,11 @@ private slots:
     // The hand-over rows go to the plug-in or nowhere: a failed hand-over deletes them.
     void handOverRowsLeaveNoTrace_data()
     {
-        QTest::addColumn<QString>("plugin");   // empty: the build's own
+        QTest::addColumn<QString>("plugin");   // empty: the build's own; "%TEXT%": a file that is no library
         QTest::addColumn<int>("status");
         QTest::newRow("plug-in attached") << QString() << 0;
         QTest::newRow("plug-in missing") << QStringLiteral("/nonexistent/libvelto_r206.so") << 1;
+        QTest::newRow("plug-in not loadable") << QStringLiteral("%TEXT%") << 1;
     }
     void handOverRowsLeaveNoTrace()
     {
@@ -163,6 +164,14 @@ private slots:
             QSKIP("no PostgreSQL server (VELTO_PG_CONNINFO)");
         auto kit = velto::test::Kit::create(Dialect::PostgreSQL);
         QStringList args{QStringLiteral("--pg"), QString::fromUtf8(kit->pgConninfo()), QStringLiteral("--headless")};
+        // Found but refused by the loader: the rows are written by then, and must go again.
+        QTemporaryDir dir;
+        if (plugin == QLatin1String("%TEXT%")) {
+            plugin = dir.filePath(QStringLiteral("libvelto_r206.so"));
+            QFile text(plugin);
+            QVERIFY(text.open(QIODevice::WriteOnly));
+            text.write("not a shared object\n");
+        }
         if (!plugin.isEmpty())
             args << QStringLiteral("--plugin") << plugin;
         const ProgramResult r = runHostProgram(args);
