@@ -29,14 +29,18 @@ namespace {
 int g_liveModules = 0;   // the wait handler stays while any data module lives
 }
 
-DeploymentSettings DeploymentSettings::load()
+QString DeploymentSettings::iniFilePath()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("velto.ini"));
+}
+
+DeploymentSettings DeploymentSettings::load(const QString &iniFile)
 {
     DeploymentSettings s;
-    const QString file = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("velto.ini"));
     // Opened only when it exists: most hosts hand their connection over and have none.
     std::optional<QSettings> ini;
-    if (QFileInfo::exists(file))
-        ini.emplace(file, QSettings::IniFormat);
+    if (QFileInfo::exists(iniFile))
+        ini.emplace(iniFile, QSettings::IniFormat);
     const auto pick = [&ini](const char *env, const char *key) {
         if (qEnvironmentVariableIsSet(env))
             return qEnvironmentVariable(env);

@@ -30,7 +30,10 @@ struct DeploymentSettings {
     int queryTimeout = db::Database::kDefaultQueryTimeout;   // seconds, likewise
     int busyTimeout = db::Database::kDefaultBusyTimeout;     // seconds, likewise
 
-    static DeploymentSettings load();
+    // The settings of the deployment; `iniFile` is where velto.ini is looked for.
+    static DeploymentSettings load(const QString &iniFile = iniFilePath());
+    // velto.ini in the host executable's folder.
+    static QString iniFilePath();
 };
 
 // The library's shared data module: the connection component every query reaches through

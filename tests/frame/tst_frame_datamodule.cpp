@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -88,6 +89,7 @@ private slots:
     void cleanup();
 
     void storedParams_comeFromTheDeployment();
+    void exampleIni();
     void creation_withoutLocalizationFile();
     void localizer_data();
     void localizer();
@@ -149,6 +151,59 @@ void TestFrameDataModule::storedParams_comeFromTheDeployment()
     const QStringList bare = frame::TDataModule_Library::storedParams({});
     QCOMPARE(bare.first(), QStringLiteral("SERVER NAME="));
     QCOMPARE(bare[19], QStringLiteral("PASSWORD="));
+}
+
+// The example velto.ini that the package ships: as it is, it sets nothing (no secret, no
+// server); with every key it documents taken in, each one reaches its setting.
+void TestFrameDataModule::exampleIni()
+{
+    const char *const variables[] = {"VELTO_DB_SERVER", "VELTO_DB_USER", "VELTO_DB_PASSWORD", "VELTO_ROLE_PASSWORD",
+                                     "VELTO_DB_CONNECT_TIMEOUT", "VELTO_DB_QUERY_TIMEOUT", "VELTO_DB_BUSY_TIMEOUT"};
+    QList<QPair<const char *, QByteArray>> saved;
+    for (const char *v : variables) {
+        if (qEnvironmentVariableIsSet(v))
+            saved.append({v, qgetenv(v)});
+        qunsetenv(v);
+    }
+    const auto restore = qScopeGuard([&saved] {
+        for (const auto &[name, value] : saved)
+            qputenv(name, value);
+    });
+    QFile example(qEnvironmentVariable("VELTO_INI_EXAMPLE"));
+    QVERIFY2(example.open(QIODevice::ReadOnly), qPrintable(example.fileName()));
+    const QString text = QString::fromUtf8(example.readAll());
+
+    const frame::DeploymentSettings shipped = frame::DeploymentSettings::load(example.fileName());
+    QCOMPARE(shipped.serverName, QString());
+    QCOMPARE(shipped.userName, QString());
+    QCOMPARE(shipped.password, QString());
+    QCOMPARE(shipped.rolePassword, QString());
+    QCOMPARE(shipped.connectTimeout, frame::DeploymentSettings::kDefaultConnectTimeout);
+    QCOMPARE(shipped.queryTimeout, velto::db::Database::kDefaultQueryTimeout);
+    QCOMPARE(shipped.busyTimeout, velto::db::Database::kDefaultBusyTimeout);
+
+    // Each documented key once, uncommented, with a value of its own.
+    static const QRegularExpression key(QStringLiteral("^;(\\w+)=.*$"), QRegularExpression::MultilineOption);
+    QStringList keys;
+    QString taken;
+    for (auto it = key.globalMatch(text); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        if (keys.contains(name))
+            continue;
+        keys << name;
+        taken += name + u'=' + QString::number(40 + keys.size()) + u'\n';
+    }
+    QTemporaryDir dir;
+    QFile ini(dir.filePath(QStringLiteral("velto.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write(("[Database]\n" + taken).toUtf8());
+    ini.close();
+    const frame::DeploymentSettings all = frame::DeploymentSettings::load(ini.fileName());
+    QStringList values{all.serverName, all.userName, all.password, all.rolePassword, QString::number(all.connectTimeout),
+                       QString::number(all.queryTimeout), QString::number(all.busyTimeout)};
+    values.sort();
+    QCOMPARE(values, (QStringList{"41", "42", "43", "44", "45", "46", "47"}));
+    QCOMPARE(keys.size(), 7);
 }
 
 void TestFrameDataModule::creation_withoutLocalizationFile()
