@@ -28,6 +28,8 @@ endif()
 # --- runtime --------------------------------------------------------------------------------
 
 install(FILES README.md services/SoapWire.md DESTINATION ${VELTO_DOC_DIR} COMPONENT runtime)
+# The README's pictures, where its links point.
+install(FILES docs/r206-certificate.png docs/r206-window.png DESTINATION ${VELTO_DOC_DIR}/docs COMPONENT runtime)
 install(FILES services/catalog/README.md DESTINATION ${VELTO_DOC_DIR} RENAME service-catalogs.md COMPONENT runtime)
 install(FILES docs/velto.ini.example DESTINATION ${VELTO_DOC_DIR}/examples RENAME velto.ini COMPONENT runtime)
 
