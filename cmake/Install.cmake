@@ -34,11 +34,12 @@ install(FILES services/catalog/README.md DESTINATION ${VELTO_DOC_DIR} RENAME ser
 install(FILES docs/velto.ini.example DESTINATION ${VELTO_DOC_DIR}/examples RENAME velto.ini COMPONENT runtime)
 
 # Debian keeps the changelog and the manual page compressed, without a time stamp in them.
-foreach(file changelog velto-host.1)
-  add_custom_command(OUTPUT ${staged}/${file}.gz
-    COMMAND ${CMAKE_COMMAND} -E copy ${packaging}/${file} ${staged}/${file}
-    COMMAND gzip -9nf ${staged}/${file}
-    DEPENDS ${packaging}/${file} VERBATIM)
+configure_file(${packaging}/velto-host.1.in ${staged}/velto-host.1 @ONLY)
+foreach(file ${packaging}/changelog ${staged}/velto-host.1)
+  get_filename_component(name ${file} NAME)
+  add_custom_command(OUTPUT ${staged}/${name}.gz
+    COMMAND gzip -9nc ${file} > ${staged}/${name}.gz
+    DEPENDS ${file})
 endforeach()
 add_custom_target(velto_package_files ALL DEPENDS ${staged}/changelog.gz ${staged}/velto-host.1.gz)
 
