@@ -12,25 +12,6 @@ namespace Internal {
 
 bool isLatin1Encoding(const QString &encoding) { return encoding.compare(QLatin1String("ISO-8859-1"), Qt::CaseInsensitive) == 0; }
 
-int firstUnwritable(QStringView text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < 0x20 && c != 0x9 && c != 0xA && c != 0xD)
-            return int(i);
-        if (c == 0xFFFE || c == 0xFFFF)
-            return int(i);
-        if (QChar::isHighSurrogate(c)) {
-            if (i + 1 >= text.size() || !QChar::isLowSurrogate(text[i + 1].unicode()))
-                return int(i);
-            ++i;
-        } else if (QChar::isLowSurrogate(c)) {
-            return int(i);
-        }
-    }
-    return -1;
-}
-
 void writeCharacters(QXmlStreamWriter &out, const QString &text)
 {
     qsizetype from = 0;

@@ -33,10 +33,6 @@ constexpr int kMaxDepth = 256;
 
 bool isLatin1Encoding(const QString &encoding);
 
-// XML 1.0 cannot carry most control characters, not even as character references: the index
-// of the first such character, or -1.
-int firstUnwritable(QStringView text);
-
 // Text as XML: a carriage return goes as a reference, since a reader turns a literal one into
 // a line feed.
 void writeCharacters(QXmlStreamWriter &out, const QString &text);

@@ -183,7 +183,7 @@ public:
 
     bool writeText(const QString &text, const QString &name)
     {
-        const int bad = firstUnwritable(text);
+        const qsizetype bad = firstUnwritable(text);
         if (bad >= 0)
             return fail(QStringLiteral("the text of %1 holds a character that XML cannot carry (U+%2 at %3)")
                             .arg(name)
