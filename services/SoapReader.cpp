@@ -8,7 +8,9 @@
 #include <QDateTime>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace velto::services {
@@ -58,12 +60,327 @@ std::optional<qint64> parseInteger(QStringView text, qint64 low, qint64 high)
     return n;
 }
 
+// The reader's bounds, settings of the deployment (a value that is missing, zero or not a
+// number gives the default). The message limit is sized for the largest response the services
+// send (10,000 transport documents of 127 fields, 67 MB) with room to spare.
+struct ReadLimits {
+    qint64 messageMb = 128;  // VELTO_SOAP_MAX_MESSAGE_MB
+    int attributes = 256;    // VELTO_SOAP_MAX_ATTRIBUTES, of one element, namespace declarations included
+
+    qint64 messageBytes() const { return messageMb * 1024 * 1024; }
+
+    static ReadLimits fromEnvironment()
+    {
+        ReadLimits l;
+        const auto setting = [](const char *variable, qint64 fallback, qint64 most) {
+            bool ok = false;
+            const qint64 v = qEnvironmentVariable(variable).trimmed().toLongLong(&ok);
+            return ok && v > 0 ? std::min(v, most) : fallback;
+        };
+        l.messageMb = setting("VELTO_SOAP_MAX_MESSAGE_MB", l.messageMb, qint64(1) << 40);
+        l.attributes = int(setting("VELTO_SOAP_MAX_ATTRIBUTES", l.attributes, std::numeric_limits<int>::max()));
+        return l;
+    }
+
+    QString tooLarge() const
+    {
+        return QStringLiteral("the message is larger than %1 MB, the limit set by VELTO_SOAP_MAX_MESSAGE_MB").arg(messageMb);
+    }
+};
+
+// The bytes of a message on their way to Qt's XML reader. They are counted against the message
+// limit, and each start tag's attributes are counted before the reader sees the tag: its check
+// for repeated attributes costs the square of their number (100,000 attributes: 20 s). Past a
+// limit no more bytes come, so the reader meets the end of its input and stops; the refusal
+// is then this device's. The count is a small lexer over markup (quoted values, comments,
+// CDATA, instructions), over bytes for UTF-8 and single-byte encodings, over 16-bit units for
+// UTF-16, where ASCII markup is the same characters.
+class GuardedDevice : public QIODevice
+{
+public:
+    GuardedDevice(QIODevice *source, const ReadLimits &limits) : m_source(source), m_limits(limits)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    bool isSequential() const override { return true; }
+    const QString &refusal() const { return m_refusal; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (!m_refusal.isEmpty())
+            return 0;
+        const qint64 n = m_source->read(data, maxSize);
+        if (n <= 0)
+            return n;
+        if (m_read + n > m_limits.messageBytes()) {
+            m_refusal = m_limits.tooLarge();
+            return 0;
+        }
+        const qint64 deliver = scan(reinterpret_cast<const uchar *>(data), n);
+        m_read += n;
+        return deliver;
+    }
+
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    enum class Lex : quint8 { Text, Open, Name, Tag, Quote, EndTag, Instruction, Bang, BangDash, Comment, CData, Declaration };
+    enum class Width : quint8 { Unknown, Byte, Utf16LE, Utf16BE };
+
+    // The bytes of `data` to deliver: all, or those before the point where a limit was passed.
+    qint64 scan(const uchar *data, qint64 size)
+    {
+        qint64 i = 0;
+        if (m_width == Width::Unknown) {
+            // The first two bytes tell UTF-16 (a byte order mark, or "<" as a 16-bit unit).
+            if (m_read == 0 && size < 2) {
+                m_carry = data[0];
+                m_hasCarry = true;
+                return size;
+            }
+            const uchar b0 = m_hasCarry ? m_carry : data[0];
+            const uchar b1 = m_hasCarry ? data[0] : data[1];
+            if ((b0 == 0xFF && b1 == 0xFE) || (b0 == '<' && b1 == 0))
+                m_width = Width::Utf16LE;
+            else if ((b0 == 0xFE && b1 == 0xFF) || (b0 == 0 && b1 == '<'))
+                m_width = Width::Utf16BE;
+            else
+                m_width = Width::Byte;
+            if (m_width == Width::Byte && m_hasCarry) {
+                m_hasCarry = false;
+                if (!step(m_carry))
+                    return 0;
+            }
+        }
+        if (m_width == Width::Byte)
+            return scanBytes(data, i, size);
+        for (; i < size; ++i) {
+            if (!m_hasCarry) {
+                m_carry = data[i];
+                m_hasCarry = true;
+                continue;
+            }
+            m_hasCarry = false;
+            const unsigned unit = m_width == Width::Utf16LE ? unsigned(data[i]) << 8 | m_carry : unsigned(m_carry) << 8 | data[i];
+            if (!step(unit < 0x80 ? uchar(unit) : uchar(0x80)))
+                return i;
+        }
+        return size;
+    }
+
+    static bool isSpace(uchar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+    // The next byte at or after `i` that `stop` marks; `size` when none.
+    static qint64 until(const uchar *data, qint64 i, qint64 size, const bool (&stop)[256])
+    {
+        while (i < size && !stop[data[i]])
+            ++i;
+        return i;
+    }
+
+    // Bytes: the common states skip ahead to the next byte that matters; the rare ones (comments,
+    // CDATA, instructions) go byte by byte. A start tag with no '=' before its first '>' has no
+    // attribute (a '>' in a quoted value comes after an '='), so most tags cost one short scan;
+    // the name is kept, for the message, only once an '=' comes.
+    qint64 scanBytes(const uchar *data, qint64 i, qint64 size)
+    {
+        static constexpr auto table = [](const char *marks) {
+            struct Table {
+                bool stop[256] = {};
+            } t;
+            for (const char *m = marks; *m; ++m)
+                t.stop[uchar(*m)] = true;
+            return t;
+        };
+        static constexpr auto inTag = table("\"'=>");
+        while (i < size) {
+            switch (m_state) {
+            case Lex::Text:
+            case Lex::EndTag:
+            case Lex::Quote: {
+                const uchar wanted = m_state == Lex::Text ? '<' : m_state == Lex::EndTag ? '>' : m_quote;
+                const void *found = std::memchr(data + i, wanted, std::size_t(size - i));
+                if (!found)
+                    return size;
+                i = static_cast<const uchar *>(found) - data + 1;
+                m_state = m_state == Lex::Text ? Lex::Open : m_state == Lex::EndTag ? Lex::Text : Lex::Tag;
+                break;
+            }
+            case Lex::Open:
+                if (data[i] == '/') {
+                    m_state = Lex::EndTag;
+                    ++i;
+                } else if (data[i] == '?' || data[i] == '!') {
+                    step(data[i++]);
+                } else {
+                    m_state = Lex::Name;
+                    m_attributes = 0;
+                    m_nameLength = 0;
+                }
+                break;
+            case Lex::Name: {
+                const qint64 from = i;
+                const auto *close = static_cast<const uchar *>(std::memchr(data + i, '>', std::size_t(size - i)));
+                const qint64 end = close ? close - data : size;
+                const auto *equals = static_cast<const uchar *>(std::memchr(data + i, '=', std::size_t(end - i)));
+                if (!equals) {
+                    if (!close) {
+                        keepName(data + from, size - from);
+                        return size;
+                    }
+                    m_state = Lex::Text;
+                    i = end + 1;
+                    break;
+                }
+                i = equals - data;
+                keepName(data + from, i - from);
+                m_nameLength = int(std::find_if(m_name, m_name + m_nameLength, [](char c) { return isSpace(uchar(c)) || c == '/'; }) - m_name);
+                m_state = Lex::Tag;
+                break; // the '=' is counted in Tag
+            }
+            case Lex::Tag:
+                i = until(data, i, size, inTag.stop);
+                if (i == size)
+                    return size;
+                if (!step(data[i]))
+                    return i;
+                ++i;
+                break;
+            default:
+                if (!step(data[i]))
+                    return i;
+                ++i;
+                break;
+            }
+        }
+        return size;
+    }
+
+    void keepName(const uchar *from, qint64 length)
+    {
+        const qint64 room = qint64(sizeof m_name) - m_nameLength;
+        const qint64 n = std::min(length, room);
+        std::memcpy(m_name + m_nameLength, from, std::size_t(n));
+        m_nameLength += int(n);
+    }
+
+    // The element's name as kept, without what a message should not show.
+    QString shownName() const
+    {
+        QString name = QString::fromUtf8(m_name, m_nameLength);
+        name.removeIf([](QChar c) { return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0); });
+        return name;
+    }
+
+    // One character of markup (ASCII as itself, anything else as 0x80); false once a limit is passed.
+    bool step(uchar c)
+    {
+        switch (m_state) {
+        case Lex::Text:
+            if (c == '<')
+                m_state = Lex::Open;
+            break;
+        case Lex::Open:
+            if (c == '/') {
+                m_state = Lex::EndTag;
+            } else if (c == '?') {
+                m_state = Lex::Instruction;
+                m_run = 0;
+            } else if (c == '!') {
+                m_state = Lex::Bang;
+            } else {
+                m_state = Lex::Name;
+                m_attributes = 0;
+                m_nameLength = 0;
+                keepName(&c, 1);
+            }
+            break;
+        case Lex::Name:
+            if (c == '>')
+                m_state = Lex::Text;
+            else if (isSpace(c) || c == '/')
+                m_state = Lex::Tag;
+            else
+                keepName(&c, 1);
+            break;
+        case Lex::Tag:
+            if (c == '"' || c == '\'') {
+                m_quote = c;
+                m_state = Lex::Quote;
+            } else if (c == '=') {
+                if (++m_attributes > m_limits.attributes) {
+                    m_refusal = QStringLiteral("element %1 carries more than %2 attributes, the limit set by VELTO_SOAP_MAX_ATTRIBUTES")
+                                    .arg(shownName())
+                                    .arg(m_limits.attributes);
+                    return false;
+                }
+            } else if (c == '>') {
+                m_state = Lex::Text;
+            }
+            break;
+        case Lex::Quote:
+            if (c == m_quote)
+                m_state = Lex::Tag;
+            break;
+        case Lex::EndTag:
+            if (c == '>')
+                m_state = Lex::Text;
+            break;
+        case Lex::Instruction:
+            if (c == '>' && m_run > 0)
+                m_state = Lex::Text;
+            m_run = c == '?';
+            break;
+        case Lex::Bang:
+            // "<![CDATA[" holds no ']' before its content; anything else but a comment is a
+            // document type declaration, which the reader refuses: nothing after it is counted.
+            m_state = c == '-' ? Lex::BangDash : c == '[' ? Lex::CData : Lex::Declaration;
+            m_run = 0;
+            break;
+        case Lex::BangDash:
+            m_state = c == '-' ? Lex::Comment : Lex::Declaration;
+            m_run = 0;
+            break;
+        case Lex::Comment:
+            if (c == '>' && m_run >= 2)
+                m_state = Lex::Text;
+            else
+                m_run = c == '-' ? m_run + 1 : 0;
+            break;
+        case Lex::CData:
+            if (c == '>' && m_run >= 2)
+                m_state = Lex::Text;
+            else
+                m_run = c == ']' ? m_run + 1 : 0;
+            break;
+        case Lex::Declaration:
+            break;
+        }
+        return true;
+    }
+
+    QIODevice *m_source;
+    ReadLimits m_limits;
+    QString m_refusal;
+    qint64 m_read = 0;
+    Width m_width = Width::Unknown;
+    Lex m_state = Lex::Text;
+    uchar m_quote = 0, m_carry = 0;
+    bool m_hasCarry = false;
+    int m_run = 0, m_attributes = 0;
+    char m_name[80];
+    int m_nameLength = 0;
+};
+
 class Reader
 {
 public:
-    Reader(const OperationInfo &op, QIODevice *device) : m_op(op), m_rpc(op.binding == Binding::RpcEncoded)
+    Reader(const OperationInfo &op, QIODevice *device, const ReadLimits &limits)
+        : m_op(op), m_rpc(op.binding == Binding::RpcEncoded), m_guard(device, limits)
     {
-        m_xml.setDevice(device);
+        m_xml.setDevice(&m_guard);
         m_xml.setNamespaceProcessing(true);
     }
 
@@ -106,7 +423,8 @@ public:
             fail(QStringLiteral("an entity reference is refused"));
             return QXmlStreamReader::Invalid;
         case QXmlStreamReader::Invalid:
-            fail(QStringLiteral("malformed XML: %1").arg(m_xml.errorString()));
+            // The end of the input comes early when the guard stopped it.
+            fail(m_guard.refusal().isEmpty() ? QStringLiteral("malformed XML: %1").arg(m_xml.errorString()) : m_guard.refusal());
             return QXmlStreamReader::Invalid;
         default:
             break;
@@ -197,7 +515,7 @@ public:
         for (;;) {
             const auto t = next();
             if (t == QXmlStreamReader::EndDocument)
-                return true;
+                return m_guard.refusal().isEmpty() || fail(m_guard.refusal());
             if (t == QXmlStreamReader::Invalid)
                 return false;
         }
@@ -205,6 +523,8 @@ public:
 
     // The start tag of the envelope's body content: the operation's wrapper.
     bool openBody(const QString &wrapper);
+    // After the wrapper: the rest of the Body and of the envelope, to the end of the document.
+    bool closeBody(const QString &wrapper);
     bool readValue(const ValueType &type, int flags, Value &out);
     bool readObject(const ValueType &type, Value &out);
     bool readPlain(const ValueType &type, Value &out);
@@ -221,6 +541,7 @@ public:
 private:
     const OperationInfo &m_op;
     bool m_rpc;
+    GuardedDevice m_guard;
     QXmlStreamReader m_xml;
     QString m_error;
     int m_depth = 0;
@@ -280,6 +601,25 @@ bool Reader::openBody(const QString &wrapper)
     if (m_xml.name() != wrapper)
         return fail(QStringLiteral("the Body holds %1 where %2 is expected").arg(m_xml.name().toString(), wrapper));
     return true;
+}
+
+bool Reader::closeBody(const QString &wrapper)
+{
+    // Other entries of the Body, and elements after it, are skipped as SOAP 1.1 allows; a
+    // second answer is refused, since taking either one would be a guess.
+    while (nextChild()) {
+        if (m_xml.name() == wrapper)
+            return fail(QStringLiteral("the Body holds a second %1").arg(wrapper));
+        if (!skip())
+            return false;
+    }
+    while (!failed() && nextChild()) {
+        if (m_xml.name() == u"Body" && m_xml.namespaceUri() == kSoapNs)
+            return fail(QStringLiteral("the envelope holds a second Body"));
+        if (!skip())
+            return false;
+    }
+    return !failed() && finish();
 }
 
 bool Reader::captureInto(QString &text)
@@ -626,6 +966,8 @@ bool Reader::readObject(const ValueType &type, Value &out)
             seen[std::size_t(i)] = true;
             continue;
         }
+        if (seen[std::size_t(i)])
+            return fail(QStringLiteral("element %1 of %2 appears more than once").arg(p.name, elementName));
         Value v;
         if (!readValue(p.type, p.flags, v))
             return false;
@@ -679,9 +1021,12 @@ bool Reader::readParts(Message &message, bool response)
     const auto wanted = [&](const ParameterInfo &p) {
         return response ? p.mode != ParamMode::In : p.mode != ParamMode::Out;
     };
+    const QString wrapper = response ? m_op.name + QStringLiteral("Response") : m_op.name;
     while (nextChild()) {
         const QStringView local = m_xml.name();
-        if (response && m_op.result && !resultSeen && (local == m_op.result->name)) {
+        if (response && m_op.result && local == m_op.result->name) {
+            if (resultSeen)
+                return fail(QStringLiteral("element %1 of %2 appears more than once").arg(m_op.result->name, wrapper));
             if (!readValue(m_op.result->type, m_op.result->flags, message.result))
                 return false;
             resultSeen = true;
@@ -689,13 +1034,15 @@ bool Reader::readParts(Message &message, bool response)
         }
         int i = -1;
         for (int k = 0; k < n && i < 0; ++k)
-            if (!seen[std::size_t(k)] && wanted(m_op.params[k]) && m_op.params[k].name == local)
+            if (wanted(m_op.params[k]) && m_op.params[k].name == local)
                 i = k;
         if (i < 0) {
             if (!skip())
                 return false;
             continue;
         }
+        if (seen[std::size_t(i)])
+            return fail(QStringLiteral("element %1 of %2 appears more than once").arg(m_op.params[i].name, wrapper));
         if (!readValue(m_op.params[i].type, m_op.params[i].flags, message.params[std::size_t(i)]))
             return false;
         seen[std::size_t(i)] = true;
@@ -703,12 +1050,11 @@ bool Reader::readParts(Message &message, bool response)
     if (failed())
         return false;
     if (response && m_op.result && !resultSeen && !(m_op.result->flags & (Optional | Nillable)))
-        return fail(QStringLiteral("element %1 of %2 is missing").arg(m_op.result->name, m_op.name + QStringLiteral("Response")));
+        return fail(QStringLiteral("element %1 of %2 is missing").arg(m_op.result->name, wrapper));
     for (int i = 0; i < n; ++i) {
         const ParameterInfo &p = m_op.params[i];
         if (wanted(p) && !seen[std::size_t(i)] && !p.nillable())
-            return fail(QStringLiteral("element %1 of %2 is missing")
-                            .arg(p.name, response ? m_op.name + QStringLiteral("Response") : m_op.name));
+            return fail(QStringLiteral("element %1 of %2 is missing").arg(p.name, wrapper));
     }
     return true;
 }
@@ -719,34 +1065,34 @@ Result<Message> readMessage(const OperationInfo &op, QIODevice *device, bool res
         return refusedFor<Message>(op);
     if (!device || !device->isReadable())
         return Result<Message>::failure(QStringLiteral("no readable XML"));
-    Reader reader(op, device);
+    Reader reader(op, device, ReadLimits::fromEnvironment());
     Message message = emptyMessage(op);
     const QString wrapper = response ? op.name + QStringLiteral("Response") : op.name;
-    if (!reader.openBody(wrapper) || !reader.readParts(message, response) || !reader.finish())
+    if (!reader.openBody(wrapper) || !reader.readParts(message, response) || !reader.closeBody(wrapper))
         return Result<Message>::failure(reader.error());
     return message;
+}
+
+Result<Message> readMessage(const OperationInfo &op, const QByteArray &xml, bool response)
+{
+    // Refused before any of it is read.
+    const ReadLimits limits = ReadLimits::fromEnvironment();
+    if (isSoap(op) && xml.size() > limits.messageBytes())
+        return Result<Message>::failure(limits.tooLarge());
+    QBuffer buffer;
+    buffer.setData(xml);
+    buffer.open(QIODevice::ReadOnly);
+    return readMessage(op, &buffer, response);
 }
 
 } // namespace
 
 Result<Message> readResponse(const OperationInfo &op, QIODevice *device) { return readMessage(op, device, true); }
 
-Result<Message> readResponse(const OperationInfo &op, const QByteArray &xml)
-{
-    QBuffer buffer;
-    buffer.setData(xml);
-    buffer.open(QIODevice::ReadOnly);
-    return readMessage(op, &buffer, true);
-}
+Result<Message> readResponse(const OperationInfo &op, const QByteArray &xml) { return readMessage(op, xml, true); }
 
 Result<Message> readRequest(const OperationInfo &op, QIODevice *device) { return readMessage(op, device, false); }
 
-Result<Message> readRequest(const OperationInfo &op, const QByteArray &xml)
-{
-    QBuffer buffer;
-    buffer.setData(xml);
-    buffer.open(QIODevice::ReadOnly);
-    return readMessage(op, &buffer, false);
-}
+Result<Message> readRequest(const OperationInfo &op, const QByteArray &xml) { return readMessage(op, xml, false); }
 
 } // namespace velto::services
