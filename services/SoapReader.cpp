@@ -1059,13 +1059,14 @@ bool Reader::readParts(Message &message, bool response)
     return true;
 }
 
-Result<Message> readMessage(const OperationInfo &op, QIODevice *device, bool response)
+Result<Message> readMessage(const OperationInfo &op, QIODevice *device, bool response,
+                            const ReadLimits &limits = ReadLimits::fromEnvironment())
 {
     if (!isSoap(op))
         return refusedFor<Message>(op);
     if (!device || !device->isReadable())
         return Result<Message>::failure(QStringLiteral("no readable XML"));
-    Reader reader(op, device, ReadLimits::fromEnvironment());
+    Reader reader(op, device, limits);
     Message message = emptyMessage(op);
     const QString wrapper = response ? op.name + QStringLiteral("Response") : op.name;
     if (!reader.openBody(wrapper) || !reader.readParts(message, response) || !reader.closeBody(wrapper))
@@ -1082,7 +1083,7 @@ Result<Message> readMessage(const OperationInfo &op, const QByteArray &xml, bool
     QBuffer buffer;
     buffer.setData(xml);
     buffer.open(QIODevice::ReadOnly);
-    return readMessage(op, &buffer, response);
+    return readMessage(op, &buffer, response, limits);
 }
 
 } // namespace
