@@ -1,6 +1,7 @@
 // The operations of the registered interfaces as the SOAP writer and reader see them, and
 // what the writer, the reader and the example requests share. The writer is in SoapWriter.cpp,
-// the reader in SoapReader.cpp, the example values in SoapExamples.cpp.
+// the reader in SoapReader.cpp (its limits in SoapLimits.cpp), the example values in
+// SoapExamples.cpp.
 
 #include "services/SoapPrivate.h"
 
