@@ -34,8 +34,10 @@ const char kDescription[] =
     "--wsdl UNIT: the WSDL 1.1 document of a binding unit, with its XML Schema; the ports'\n"
     "  addresses come from VELTO_SOAP_ENDPOINT_<INTERFACE>, else http://localhost/<Interface>.\n"
     "Namespaces follow VELTO_SOAP_SERVICE_NS, VELTO_SOAP_CONTRACT_BASE, VELTO_SOAP_ARRAYS_NS,\n"
-    "VELTO_SOAP_STREAM_NS and VELTO_SOAP_VENDOR_<NAME>. Exit status 1: nothing registered\n"
-    "under that name.";
+    "VELTO_SOAP_STREAM_NS and VELTO_SOAP_VENDOR_<NAME>; a value that is empty, not a URI or\n"
+    "holds what XML cannot carry is refused, said on stderr, and its default used.\n"
+    "Exit status 1: nothing registered under that name; 3: the output is complete but a\n"
+    "namespace or endpoint setting was refused.";
 
 void print(const QString &text)
 {
@@ -221,17 +223,24 @@ int runServicesCommand(int argc, char **argv)
         return 2;
     }
 
-    registerUnits();
+    // Registered here rather than by registerUnits(), which would log the refusals as well.
+    registries().registerUnits(NamespaceSettings::fromEnvironment());
     const Registries &r = registries();
-    if (mode == QLatin1String("summary")) {
+    // A refused setting is said, and the exit status tells a script that the output holds a
+    // default in its place.
+    const QStringList refused = settingRefusals(r);
+    for (const QString &refusal : refused)
+        err(QStringLiteral("velto-host services: ") + refusal);
+    int status = 0;
+    if (mode == QLatin1String("summary"))
         summary(r);
-        return 0;
-    }
-    if (mode == QLatin1String("request"))
-        return requestReport(cli.parser().value(QStringLiteral("request")));
-    if (mode == QLatin1String("interface"))
-        return interfaceReport(r, cli.parser().value(QStringLiteral("interface")));
-    if (mode == QLatin1String("wsdl"))
-        return wsdlReport(r, cli.parser().value(QStringLiteral("wsdl")));
-    return typeReport(r, cli.parser().value(QStringLiteral("type")), cli.parser().positionalArguments().first());
+    else if (mode == QLatin1String("request"))
+        status = requestReport(cli.parser().value(QStringLiteral("request")));
+    else if (mode == QLatin1String("interface"))
+        status = interfaceReport(r, cli.parser().value(QStringLiteral("interface")));
+    else if (mode == QLatin1String("wsdl"))
+        status = wsdlReport(r, cli.parser().value(QStringLiteral("wsdl")));
+    else
+        status = typeReport(r, cli.parser().value(QStringLiteral("type")), cli.parser().positionalArguments().first());
+    return status == 0 && !refused.isEmpty() ? 3 : status;
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QLoggingCategory>
+#include <QSet>
 
 Q_LOGGING_CATEGORY(lcServices, "velto.services", QtWarningMsg)
 
@@ -459,6 +460,31 @@ Registries &registries()
     return instance;
 }
 
-void registerUnits() { registries().registerUnits(NamespaceSettings::fromEnvironment()); }
+void registerUnits()
+{
+    Registries &r = registries();
+    if (r.registered())
+        return;
+    r.registerUnits(NamespaceSettings::fromEnvironment());
+    for (const QString &refusal : settingRefusals(r))
+        qCWarning(lcServices, "%s", qUtf8Printable(refusal));
+}
+
+QStringList settingRefusals(const Registries &registries)
+{
+    QStringList refused = NamespaceSettings::fromEnvironment().refused;
+    QSet<QString> done;
+    for (int e = 0; e < registries.interfaces().count(); ++e) {
+        const QString name = QString::fromUtf8(registries.interfaces().entry(e).declaration->name);
+        if (done.contains(name))
+            continue;
+        done.insert(name);
+        QString refusal;
+        endpointAddress(name, &refusal);
+        if (!refusal.isEmpty())
+            refused << refusal;
+    }
+    return refused;
+}
 
 } // namespace velto::services

@@ -226,7 +226,12 @@ const char *plainXmlName(catalog::Plain p);
 Registries &registries();
 
 // The load routine's call: registers every unit once, with the namespace settings of the
-// environment.
+// environment; each refused setting is logged as a warning (category velto.services).
 void registerUnits();
+
+// The namespace and endpoint settings of the environment that are refused, one message each
+// naming the variable (the endpoints of the interfaces that `registries` holds); their
+// defaults are in force.
+QStringList settingRefusals(const Registries &registries);
 
 } // namespace velto::services

@@ -8,7 +8,10 @@
 //
 // Nothing here throws: every failure is a Result with a readable text naming the element.
 // Readers take the XML from a QIODevice and read it incrementally; a document type
-// declaration is refused (no entity is ever expanded) and so is nesting deeper than 256.
+// declaration is refused (no entity is ever expanded) and so is nesting deeper than 256, a
+// message larger than VELTO_SOAP_MAX_MESSAGE_MB (128 by default), an element with more
+// attributes than VELTO_SOAP_MAX_ATTRIBUTES (256), a second copy of an element that holds one
+// value, and a second Body or answer.
 
 #include "services/Contract.h"
 #include "services/Result.h"

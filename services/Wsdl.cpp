@@ -650,7 +650,7 @@ BindingStyle bindingStyle(const Interface &declaration)
 QString serviceAddress(const QString &interfaceName)
 {
     const QString configured = endpointAddress(interfaceName);
-    return configured.isEmpty() ? QStringLiteral("http://localhost/") + interfaceName : configured;
+    return configured.isEmpty() ? defaultEndpointAddress(interfaceName) : configured;
 }
 
 QByteArray wsdlDocument(const Registries &registries, int unit)

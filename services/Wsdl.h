@@ -25,7 +25,7 @@ enum class BindingStyle { Document, Rpc, HttpGet, HttpPost };
 BindingStyle bindingStyle(const catalog::Interface &declaration);
 
 // The address a port of the interface is published at: VELTO_SOAP_ENDPOINT_<INTERFACE>, or
-// http://localhost/<Interface> when that is not set.
+// http://localhost/<Interface> when that is not set or refused.
 QString serviceAddress(const QString &interfaceName);
 
 // The WSDL document of `unit` (an index of the registries' units), UTF-8. The registries must

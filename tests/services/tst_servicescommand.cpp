@@ -1,8 +1,10 @@
 // velto-host services, run as an integrator runs it.
 
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -11,11 +13,13 @@ struct Result {
     QString out, err;
 };
 
-Result run(const QStringList &args)
+Result run(const QStringList &args, const QHash<QString, QString> &settings = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VELTO_SOAP_SERVICE_NS"), QStringLiteral("urn:placeholder/"));
+    for (auto it = settings.begin(); it != settings.end(); ++it)
+        env.insert(it.key(), it.value());
     p.setProcessEnvironment(env);
     p.start(qEnvironmentVariable("VELTO_BINARY_DIR") + QStringLiteral("/host/velto-host"), QStringList{QStringLiteral("services")} + args);
     Result r;
@@ -41,6 +45,8 @@ private slots:
     void request();
     void refused_data();
     void refused();
+    void refusedSetting_data();
+    void refusedSetting();
 };
 
 void TestServicesCommand::summary()
@@ -135,6 +141,53 @@ void TestServicesCommand::refused()
     QCOMPARE(r.status, status);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QVERIFY(r.out.isEmpty());
+}
+
+void TestServicesCommand::refusedSetting_data()
+{
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("inForce"); // in stdout
+    QTest::newRow("service namespace with markup")
+        << "VELTO_SOAP_SERVICE_NS" << "urn:\"<x>&" << QStringList{"--wsdl", "WSCargas"}
+        << "velto-host services: VELTO_SOAP_SERVICE_NS \"urn:\"<x>&\" is not a URI: '\"' at position 5 is not allowed in one; "
+           "the default http://tempuri.org/ is used\n"
+        << "targetNamespace=\"http://tempuri.org/\"";
+    QTest::newRow("empty arrays namespace")
+        << "VELTO_SOAP_ARRAYS_NS" << "" << QStringList{"--wsdl", "WSCargas"}
+        << "velto-host services: VELTO_SOAP_ARRAYS_NS is empty; the default "
+           "http://schemas.microsoft.com/2003/10/Serialization/Arrays is used\n"
+        << "=\"http://schemas.microsoft.com/2003/10/Serialization/Arrays\"";
+    QTest::newRow("endpoint with a space")
+        << "VELTO_SOAP_ENDPOINT_ISDMCEP" << "http://cep host/soap" << QStringList{"--wsdl", "WS_CEP"}
+        << "velto-host services: VELTO_SOAP_ENDPOINT_ISDMCEP \"http://cep host/soap\" is not a URI: ' ' at position 11 is not "
+           "allowed in one; the default http://localhost/ISDMCep is used\n"
+        << "location=\"http://localhost/ISDMCep\"";
+    QTest::newRow("another mode") << "VELTO_SOAP_VENDOR_PAYMENT" << "pay.example" << QStringList{"--summary"}
+                                  << "VELTO_SOAP_VENDOR_PAYMENT \"pay.example\" is not a URI" << "\tAll\t16\t293\t";
+}
+
+// A refused setting is said on stderr, the output (well-formed) holds the default, and the
+// exit status is 3 so that a script does not take it for what was asked.
+void TestServicesCommand::refusedSetting()
+{
+    QFETCH(QString, variable);
+    QFETCH(QString, value);
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    QFETCH(QString, inForce);
+    const Result r = run(args, {{variable, value}});
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QCOMPARE(r.status, 3);
+    QVERIFY2(r.out.contains(inForce), qPrintable(r.out.left(2000)));
+    if (args.first() == QLatin1String("--wsdl")) {
+        QXmlStreamReader xml(r.out);
+        while (!xml.atEnd())
+            xml.readNext();
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestServicesCommand)

@@ -6,6 +6,7 @@
 #include "services/Soap.h"
 
 #include <QBuffer>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -114,6 +115,8 @@ private slots:
     void writerRefuses();
     void badInput_data();
     void badInput();
+    void limits_data();
+    void limits();
 };
 
 void TestSoap::everyOperationRoundTrips_data()
@@ -598,6 +601,148 @@ void TestSoap::badInput()
     const bool response = !xml.contains(("<" + info.name + " ").toUtf8());
     const Result<Message> m = response ? readResponse(info, xml) : readRequest(info, xml);
     QVERIFY(!m.ok());
+    QVERIFY2(m.error().contains(error), qPrintable(m.error()));
+}
+
+void TestSoap::limits_data()
+{
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QByteArrayList>("settings"); // NAME=VALUE, set for the row only
+    QTest::addColumn<bool>("fromDevice");
+    QTest::addColumn<QString>("error"); // empty: read
+
+    const QString cep = QStringLiteral("ISDMCep.ConsultaCep");
+    const QString send = QStringLiteral("ICTe.EnviarArquivoXMLCTe");
+    const QByteArray cepOpen = "<ConsultaCepResponse xmlns=\"urn:U_SDM-ISDMCep\"><return>";
+    const QByteArray cepClose = "</return></ConsultaCepResponse>";
+    const QByteArray fields = "<cod_munic>1</cod_munic><endereco>3</endereco><uf>4</uf><nome_munic>5</nome_munic><bairro>6</bairro>";
+    const auto cepItem = [&](const QByteArray &attributes, const QByteArray &cepElements) {
+        return envelope(cepOpen + "<item" + attributes + ">" + fields + cepElements + "</item>" + cepClose);
+    };
+    const auto attributes = [](int n) {
+        QByteArray a;
+        for (int i = 0; i < n; ++i)
+            a += " a" + QByteArray::number(i) + "=\"" + QByteArray::number(i) + "\"";
+        return a;
+    };
+    const QByteArray file = QByteArray(1600 * 1024, 'A'); // base64 of 1.2 MB
+    const QByteArray sendOpen = "<EnviarArquivoXMLCTe xmlns=\"http://tempuri.org/\"><arquivo>";
+    const QByteArray sendClose = "</arquivo></EnviarArquivoXMLCTe>";
+    const QByteArray oneMb = "VELTO_SOAP_MAX_MESSAGE_MB=1";
+    const QString tooLarge = QStringLiteral("the message is larger than 1 MB, the limit set by VELTO_SOAP_MAX_MESSAGE_MB");
+
+    QTest::newRow("message over the limit") << cep << cepResponse(8000) << QByteArrayList{oneMb} << false << tooLarge;
+    QTest::newRow("message over the limit, from a device") << cep << cepResponse(8000) << QByteArrayList{oneMb} << true << tooLarge;
+    QTest::newRow("base64 value over the limit, from a device")
+        << send << envelope(sendOpen + file + sendClose) << QByteArrayList{oneMb} << true << tooLarge;
+    QTest::newRow("message under the limit") << cep << cepResponse(4000) << QByteArrayList{oneMb} << true << QString();
+    QTest::newRow("a limit that is not a number gives the default")
+        << cep << cepResponse(8000) << QByteArrayList{"VELTO_SOAP_MAX_MESSAGE_MB=lots"} << true << QString();
+
+    QTest::newRow("2,000 attributes, default limit")
+        << cep << cepItem(attributes(2000), "<cep>1</cep>") << QByteArrayList() << true
+        << "element item carries more than 256 attributes, the limit set by VELTO_SOAP_MAX_ATTRIBUTES";
+    QTest::newRow("9 attributes, limit 8") << cep << cepItem(attributes(9), "<cep>1</cep>") << QByteArrayList{"VELTO_SOAP_MAX_ATTRIBUTES=8"}
+                                           << false << "element item carries more than 8 attributes, the limit set by VELTO_SOAP_MAX_ATTRIBUTES";
+    QTest::newRow("8 attributes, limit 8") << cep << cepItem(attributes(8), "<cep>1</cep>") << QByteArrayList{"VELTO_SOAP_MAX_ATTRIBUTES=8"}
+                                           << false << QString();
+    QByteArray declarations;
+    for (int i = 0; i < 9; ++i)
+        declarations += " xmlns:p" + QByteArray::number(i) + "=\"urn:p" + QByteArray::number(i) + "\"";
+    QTest::newRow("namespace declarations count as attributes")
+        << cep << QByteArray(cepItem("", "<cep>1</cep>")).replace("<soap:Envelope ", "<soap:Envelope" + declarations + " ")
+        << QByteArrayList{"VELTO_SOAP_MAX_ATTRIBUTES=8"} << true
+        << "element soap:Envelope carries more than 8 attributes, the limit set by VELTO_SOAP_MAX_ATTRIBUTES";
+    // Equal signs that are no attributes: in values, text, comments, CDATA and instructions.
+    QTest::newRow("equal signs elsewhere, limit 1")
+        << cep
+        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><!-- a=1 b=2 > c=3 - -->"
+                      "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><!-- d=e --><soap:Body>"
+                      + cepOpen + "<item x='a=b>c=d\"e'>" + fields
+                      + "<cep>a=b=c<![CDATA[d=e>f=]]]]><?pi g=h i=j?>k==</cep><!-- l=m --></item>" + cepClose
+                      + "</soap:Body></soap:Envelope>")
+        << QByteArrayList{"VELTO_SOAP_MAX_ATTRIBUTES=1"} << true << QString();
+
+    // UTF-16: markup is counted by 16-bit units, so text whose units hold the bytes of '<', ' '
+    // and '=' (U+3C3C, U+3D20) counts nothing.
+    const auto utf16 = [](const QByteArray &utf8) {
+        const QString text = QString::fromUtf8(utf8);
+        QByteArray out("\xff\xfe");
+        for (QChar c : text)
+            out.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+        return out;
+    };
+    QTest::newRow("UTF-16, 9 attributes, limit 8")
+        << cep << utf16(cepItem(attributes(9), "<cep>1</cep>")) << QByteArrayList{"VELTO_SOAP_MAX_ATTRIBUTES=8"} << true
+        << "element item carries more than 8 attributes, the limit set by VELTO_SOAP_MAX_ATTRIBUTES";
+    QTest::newRow("UTF-16, units that hold '<' and '=', limit 3")
+        << cep << utf16(cepItem("", "<cep>" + (QChar(0x3C3C) + QString(10, QChar(0x3D20))).toUtf8() + "</cep>"))
+        << QByteArrayList{"VELTO_SOAP_MAX_ATTRIBUTES=3"} << true << QString();
+
+    QTest::newRow("a single-valued element twice")
+        << cep << cepItem("", "<cep>FIRST</cep><cep>SECOND</cep>") << QByteArrayList() << false
+        << "element cep of item appears more than once";
+    QTest::newRow("a nil element, then a value")
+        << cep << cepItem("", "<cep xsi:nil=\"true\"/><cep>SECOND</cep>") << QByteArrayList() << false
+        << "element cep of item appears more than once";
+    QTest::newRow("an object twice")
+        << "ISMP.BuscaSMP"
+        << envelope("<BuscaSMP xmlns=\"http://tempuri.org/\"><token>1</token><buscaSMPModeloIntegracao/>"
+                    "<buscaSMPModeloIntegracao/></BuscaSMP>")
+        << QByteArrayList() << false << "element buscaSMPModeloIntegracao of BuscaSMP appears more than once";
+    QTest::newRow("an array twice")
+        << cep << envelope("<ConsultaCepResponse xmlns=\"urn:U_SDM-ISDMCep\"><return/><return/></ConsultaCepResponse>") << QByteArrayList()
+        << false << "element return of ConsultaCepResponse appears more than once";
+    QTest::newRow("a parameter twice")
+        << "ISMP.InserePontoSMP"
+        << envelope("<InserePontoSMP xmlns=\"http://tempuri.org/\"><token>1</token><token>2</token><idSMP>1</idSMP></InserePontoSMP>")
+        << QByteArrayList() << false << "element token of InserePontoSMP appears more than once";
+    QTest::newRow("bytes twice")
+        << send << envelope(sendOpen + "QUJD" + "</arquivo><arquivo>" + "REVG" + sendClose) << QByteArrayList() << false
+        << "element arquivo of EnviarArquivoXMLCTe appears more than once";
+    QTest::newRow("unbounded items repeat")
+        << "WSTransacional.execute"
+        << envelope("<p:execute xmlns:p=\"http://payment.vendor.invalid\"><arg0><context>c</context><fields><key>a</key></fields>"
+                    "<fields><key>b</key></fields></arg0></p:execute>")
+        << QByteArrayList() << false << QString();
+    QTest::newRow("a second Body")
+        << cep << QByteArray(cepItem("", "<cep>1</cep>")).replace("</soap:Body>", "</soap:Body><soap:Body>" + cepOpen + cepClose + "</soap:Body>")
+        << QByteArrayList() << false << "the envelope holds a second Body";
+    QTest::newRow("a second result wrapper in the Body")
+        << cep << QByteArray(cepItem("", "<cep>1</cep>")).replace("</soap:Body>", cepOpen + cepClose + "</soap:Body>")
+        << QByteArrayList() << false << "the Body holds a second ConsultaCepResponse";
+}
+
+// What the reader takes in is bounded: a message over the size limit, an element with more
+// attributes than the limit (refused before Qt's reader, whose cost grows with the square of
+// the attributes, sees the tag), and a second copy of what may appear once.
+void TestSoap::limits()
+{
+    QFETCH(QString, op);
+    QFETCH(QByteArray, xml);
+    QFETCH(QByteArrayList, settings);
+    QFETCH(bool, fromDevice);
+    QFETCH(QString, error);
+    for (const QByteArray &s : settings)
+        qputenv(s.left(s.indexOf('=')).constData(), s.mid(s.indexOf('=') + 1));
+    const auto unset = qScopeGuard([&] {
+        for (const QByteArray &s : settings)
+            qunsetenv(s.left(s.indexOf('=')).constData());
+    });
+    const OperationInfo info = operation(op);
+    const QString text = xml.startsWith("\xff\xfe") ? QString::fromUtf16(reinterpret_cast<const char16_t *>(xml.constData() + 2), (xml.size() - 2) / 2)
+                                                   : QString::fromUtf8(xml);
+    const bool response = text.contains(info.name + QStringLiteral("Response"));
+    QBuffer device(&xml);
+    QVERIFY(device.open(QIODevice::ReadOnly));
+    const Result<Message> m = fromDevice ? (response ? readResponse(info, &device) : readRequest(info, &device))
+                                         : (response ? readResponse(info, xml) : readRequest(info, xml));
+    if (error.isEmpty()) {
+        QVERIFY2(m.ok(), qPrintable(m.error()));
+        return;
+    }
+    QVERIFY2(!m.ok(), "read");
     QVERIFY2(m.error().contains(error), qPrintable(m.error()));
 }
 
