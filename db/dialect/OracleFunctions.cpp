@@ -24,9 +24,14 @@ enum Flag : unsigned {
 
 const char *const kWeekdays[] = {"SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"};
 
-// The longest rewrite of one call; only nested analytic functions, which must be repeated, grow
-// towards it.
-constexpr qsizetype kMaxRewrite = 1 << 20;
+// How deep an analytic function may sit in other function calls. PostgreSQL's rewrites repeat
+// an argument with an analytic function (it cannot move into a subquery), so each level may
+// multiply its length; the same limit holds on both backends.
+constexpr int kMaxAnalyticDepth = 4;
+
+// The longest rewrite of one call: a bound on memory only, far above what the depth allows for
+// a statement of ordinary length.
+constexpr qsizetype kMaxRewrite = 16 << 20;
 
 bool isEmptyText(const Node &n)
 {
@@ -183,6 +188,14 @@ QString Translator::call(const Node &n)
     if (!f)
         throw DbError(QStringLiteral("Oracle function %1 is not translated").arg(name));
     checkCall(*f, name, n);
+    if (n.over && m_callDepth > kMaxAnalyticDepth)
+        throw DbError(QStringLiteral("Statement cannot be translated: an analytic function inside more than %1 "
+                                     "other functions").arg(kMaxAnalyticDepth));
+    struct Depth {
+        int &d;
+        explicit Depth(int &depth) : d(++depth) {}
+        ~Depth() { --d; }
+    } depth(m_callDepth);
     QString out = f->translate ? (this->*f->translate)(n) : sameCall(n);
     if (n.over)
         out += overClause(*n.over);
@@ -305,7 +318,7 @@ QString Translator::shared(const std::vector<const Node *> &nodes, const QString
                                          : QStringLiteral("(SELECT %1 FROM (VALUES (%2)) ora_a(%3))")
                                                .arg(body(names), values.join(QStringLiteral(", ")), columns.join(QStringLiteral(", ")));
     if (out.size() > kMaxRewrite)
-        throw DbError(QStringLiteral("Statement cannot be translated: its analytic functions nest too deeply"));
+        throw DbError(QStringLiteral("Statement too large to translate"));
     return out;
 }
 
@@ -347,10 +360,7 @@ Q_NEVER_INLINE QString Translator::substr(const Node &n)
     QString length;
     if (a.size() == 3) {
         if (a[2]->kind == NodeKind::Number) {
-            const double l = std::trunc(a[2]->text.toDouble());
-            if (l < 1)
-                return QStringLiteral("CAST(NULL AS text)");
-            length = wholeNumber(l);
+            length = wholeNumber(std::max(std::trunc(a[2]->text.toDouble()), 0.0));   // substr gives '', NULLIF NULL
         } else {
             // greatest() passes over a NULL length: substr then gives '' and NULLIF NULL.
             length = QStringLiteral("CAST(greatest(trunc(%1), 0) AS integer)").arg(numberArg(*a[2]));
@@ -436,13 +446,14 @@ Q_NEVER_INLINE QString Translator::trim(const Node &n)
     QString character = QStringLiteral("' '");
     if (n.args.size() == 2) {
         const Node &c = *n.args[1];
-        if (isEmptyText(c))
-            return QStringLiteral("CAST(NULL AS text)");
-        if (c.kind != NodeKind::String)
+        if (isEmptyText(c))   // no character to trim: NULL, as in Oracle
+            character = QStringLiteral("NULL");
+        else if (c.kind != NodeKind::String)
             notTranslated(QStringLiteral("TRIM with a character that is not a literal"));
-        if (c.text.size() != 1)
+        else if (c.text.size() != 1)
             throw DbError(QStringLiteral("ORA-30001: trim set should have only one character"));
-        character = quoteLiteral(c.text);
+        else
+            character = quoteLiteral(c.text);
     }
     const QString side = n.text.isEmpty() ? QStringLiteral("BOTH") : n.text;
     if (!sqlite())
@@ -484,13 +495,11 @@ Q_NEVER_INLINE QString Translator::pad(const Node &n)
 Q_NEVER_INLINE QString Translator::replace(const Node &n)
 {
     const auto &a = n.args;
-    if (isEmptyText(*a[1]))
-        return asText(*a[0]);
     QString replacement = QStringLiteral("''");
     if (a.size() == 3 && !isEmptyText(*a[2]))
         replacement = a[2]->kind == NodeKind::String ? quoteLiteral(a[2]->text)
                                                      : QStringLiteral("COALESCE(%1, '')").arg(asText(*a[2]));
-    if (a[1]->kind == NodeKind::String)
+    if (a[1]->kind == NodeKind::String && !a[1]->text.isEmpty())
         return QStringLiteral("NULLIF(replace(%1, %2, %3), '')").arg(asText(*a[0]), quoteLiteral(a[1]->text), replacement);
     if (sqlite())
         return QStringLiteral("ORA_REPLACE(%1, %2, %3)")
@@ -720,8 +729,9 @@ Q_NEVER_INLINE QString Translator::monthsBetween(const Node &n)
 Q_NEVER_INLINE QString Translator::nextDay(const Node &n)
 {
     const auto &a = n.args;
-    if (isEmptyText(*a[1]))
-        return QStringLiteral("NULL");
+    if (isEmptyText(*a[1]))   // no day: NULL, as in Oracle
+        return sqlite() ? QStringLiteral("ORA_NEXT_DAY(%1, NULL)").arg(dateArg(*a[0]))
+                        : dateResult(QStringLiteral("(%1 + NULL * interval '1 day')").arg(dateArg(*a[0])), dateFunctionType(n));
     if (a[1]->kind != NodeKind::String)
         notTranslated(QStringLiteral("NEXT_DAY with a day name that is not a literal"));
     // At least the three letters of the abbreviation; Oracle ignores what follows them.

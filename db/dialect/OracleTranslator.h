@@ -78,6 +78,7 @@ private:
     std::vector<const std::vector<FromItem> *> m_scopes;
     std::set<const std::vector<FromItem> *> m_generators;   // FROM lists of CONNECT BY LEVEL blocks
     QHash<const SelectItem *, QString> m_expressionNames;    // SQLite: unaliased expressions as named
+    int m_callDepth = 0;        // function calls being translated around the current one
     bool m_outerAllowed = false;
     int m_subAliases = 0;
 
