@@ -417,13 +417,12 @@ Q_NEVER_INLINE QString Translator::like(const Node &n)
 // A host routine: OWNER.NAME or OWNER.PACKAGE.NAME.
 QString Translator::routine(const Node &n)
 {
-    const QString args = n.starArg ? QString() : list(n.args);
-    if (n.parts.size() > 3 || n.parts.isEmpty())
+    // A routine without its owner could be taken for a backend's function of that name.
+    if (n.parts.size() > 3 || n.parts.size() < 2)
         throw DbError(QStringLiteral("Routine name cannot be translated: %1").arg(n.parts.join(u'.')));
+    const QString args = n.starArg ? QString() : list(n.args);
     if (sqlite())
         return n.parts.join(QStringLiteral("__")).toUpper() + u'(' + args + u')';
-    if (n.parts.size() == 1)
-        return n.parts[0].toLower() + u'(' + args + u')';
     QString name = n.parts[0].toLower() + u'.' + n.parts[1].toLower();
     if (n.parts.size() == 3)
         name += QStringLiteral("__") + n.parts[2].toLower();

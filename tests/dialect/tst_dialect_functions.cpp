@@ -421,6 +421,7 @@ const QList<Refusal> &refusals()
         {"pseudo-column function", "select user x from dual", "Oracle function USER is not translated"},
         {"current_date", "select current_date x from dual", "Oracle function CURRENT_DATE is not translated"},
         {"rowid", "select rowid x from velto_ven.pessoa", "ROWID is not translated"},
+        {"procedure without its owner", "BEGIN pg_sleep(1); END;", "Routine name cannot be translated: pg_sleep"},
         {"wrong number of arguments", "select lpad('a') x from dual", "Wrong number of arguments to LPAD"},
         {"instr with five arguments", "select instr('a', 'a', 1, 1, 1) x from dual", "Wrong number of arguments to INSTR"},
         {"hierarchical query", "select id from velto_ven.pessoa connect by prior id = id - 1", "CONNECT BY is not translated"},
