@@ -11,7 +11,13 @@ import re
 import subprocess
 import sys
 
-import sqlglot
+USAGE = "Usage: bench/dialect/compare_sqlglot.py CONNINFO [--dual]\n"
+if len(sys.argv) < 2 or sys.argv[1] in ("-h", "--help"):
+    (sys.stdout if len(sys.argv) > 1 else sys.stderr).write(USAGE + "Runs the case tables of tst_dialect_functions through "
+                                                            "Debian's sqlglot on the PostgreSQL database of CONNINFO.\n")
+    sys.exit(0 if len(sys.argv) > 1 else 2)
+
+import sqlglot  # noqa: E402 (after --help, which needs no sqlglot)
 
 ROOT = __file__.rsplit("/bench/", 1)[0]
 SOURCE = ROOT + "/tests/dialect/tst_dialect_functions.cpp"
