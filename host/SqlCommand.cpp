@@ -5,6 +5,8 @@
 #include "db/DbError.h"
 #include "db/Field.h"
 #include "db/Query.h"
+#include "db/SqlScan.h"
+#include "db/dialect/OracleDialect.h"
 #include "hostdb/HostDb.h"
 
 #include <velto_db_handle.h>
@@ -33,8 +35,12 @@ const char kDescription[] =
     "date-times as DD/MM/YYYY HH:MM:SS, NULL as an empty field, numbers with '.' and up to 15\n"
     "significant digits, no grouping; tabs, line breaks and backslashes inside values print\n"
     "as \\t, \\n, \\r and \\\\.\n"
-    "INSERT, UPDATE, DELETE and MERGE print \"N row(s) affected\"; other statements that return\n"
-    "no rows (blocks, DDL) print nothing.";
+    "INSERT, UPDATE and DELETE print \"N row(s) affected\"; blocks print nothing. What the\n"
+    "translation does not take (DDL, MERGE, a function it does not know, ...) is refused with a\n"
+    "message naming it, and nothing runs.\n"
+    "With --explain nothing runs: it prints the statement as the database layer will send it to\n"
+    "the chosen backend (SQLite, or PostgreSQL with --pg), one statement per line ending in ';',\n"
+    "each followed by the parameters its placeholders bind.";
 
 void err(const QString &text)
 {
@@ -89,6 +95,24 @@ QString cellText(velto::db::Field &f)
     return escaped(v.toString());
 }
 
+// The statements as Query sends them: translated, ":name" turned into the backend's own
+// placeholders, counted from 1 in each statement.
+int explain(const QString &statement, bool postgres)
+{
+    const velto::db::StatementInfo info =
+        velto::db::translateOracle(statement, postgres ? velto::db::Dialect::PostgreSQL : velto::db::Dialect::SQLite);
+    const QString placeholder = postgres ? QStringLiteral("$%1") : QStringLiteral("?%1");
+    for (const QString &sql : info.statements) {
+        QStringList names;
+        out(velto::db::replaceParamRefs(sql, [&placeholder](int n) { return placeholder.arg(n); }, &names)
+            + QStringLiteral(";\n"));
+        for (qsizetype i = 0; i < names.size(); ++i)
+            out(QStringLiteral("-- %1 binds :%2\n").arg(placeholder.arg(i + 1), names[i]));
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
 // The first word of the statement, past blanks and comments.
 QString firstWord(const QString &sql)
 {
@@ -130,12 +154,14 @@ struct Connection {
 
 int run(int argc, char **argv)
 {
-    velto::host::CommandLine cli(QStringLiteral("velto-host sql [--db PATH | --pg CONNINFO] [--param NAME=VALUE ...] STATEMENT"),
+    velto::host::CommandLine cli(QStringLiteral("velto-host sql [--db PATH | --pg CONNINFO] [--param NAME=VALUE ...] [--explain] STATEMENT"),
                                  QString::fromLatin1(kDescription));
     cli.addDatabaseOptions();
     cli.parser().addOption(QCommandLineOption(
         QStringLiteral("param"), QStringLiteral("Binds :NAME, as a number when VALUE reads as one, else as text."),
         QStringLiteral("NAME=VALUE")));
+    cli.parser().addOption(QCommandLineOption(
+        QStringLiteral("explain"), QStringLiteral("Prints the statement as it will run on the backend instead of running it.")));
     cli.parser().addPositionalArgument(QStringLiteral("STATEMENT"),
                                        QStringLiteral("The statement, in Oracle SQL; '-' reads it from standard input."));
     std::vector<std::pair<QString, QString>> params;
@@ -166,6 +192,9 @@ int run(int argc, char **argv)
         std::fputs(cli.helpText().toLocal8Bit().constData(), stderr);
         return 2;
     }
+
+    if (cli.parser().isSet(QStringLiteral("explain")))
+        return explain(statement, target.postgres);
 
     Connection conn;
     conn.handle.magic = VELTO_DB_HANDLE_MAGIC;

@@ -1,3 +1,5 @@
+// The parser of the library's Oracle SQL: statements, queries and expressions into the tree of
+// OracleSyntax.h; what it does not take is refused with a message that names it.
 #include "OracleSyntax.h"
 
 #include "../DbError.h"
@@ -7,112 +9,6 @@
 #include <algorithm>
 
 namespace velto::db::oracle {
-
-namespace {
-
-bool isNameStart(QChar c)
-{
-    return c.isLetter() || c == u'_';
-}
-
-bool isNameChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#';
-}
-
-} // namespace
-
-std::vector<Token> tokenize(const QString &sql)
-{
-    if (sql.contains(QChar(0)))
-        throw DbError(QStringLiteral("Statement contains a NUL character"));
-    std::vector<Token> out;
-    const qsizetype n = sql.size();
-    out.reserve(size_t(n / 4) + 8);
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = sql[i];
-        if (c.isSpace()) {
-            ++i;
-        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
-            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
-            const qsizetype end = sql.indexOf(u'\n', i + 2);
-            i = end < 0 ? n : end + 1;
-        } else if (c == u'\'' || c == u'"') {
-            QString text;
-            qsizetype j = i + 1;
-            bool closed = false;
-            while (j < n) {
-                if (sql[j] == c) {
-                    if (j + 1 < n && sql[j + 1] == c) {
-                        text += c;
-                        j += 2;
-                        continue;
-                    }
-                    closed = true;
-                    break;
-                }
-                text += sql[j++];
-            }
-            if (!closed)
-                throw Unsupported{QStringLiteral("unterminated quote")};
-            if (c == u'"' && text.isEmpty())
-                throw DbError(QStringLiteral("Zero-length quoted identifier \"\" is not allowed"));
-            out.push_back({c == u'\'' ? TokenType::String : TokenType::QuotedIdent, text});
-            i = j + 1;
-        } else if (c.isDigit() || (c == u'.' && i + 1 < n && sql[i + 1].isDigit())) {
-            qsizetype j = i;
-            while (j < n && sql[j].isDigit())
-                ++j;
-            if (j < n && sql[j] == u'.' && !(j + 1 < n && sql[j + 1] == u'.')) {
-                ++j;
-                while (j < n && sql[j].isDigit())
-                    ++j;
-            }
-            if (j < n && (sql[j] == u'e' || sql[j] == u'E')) {
-                qsizetype k = j + 1;
-                if (k < n && (sql[k] == u'+' || sql[k] == u'-'))
-                    ++k;
-                if (k < n && sql[k].isDigit()) {
-                    j = k;
-                    while (j < n && sql[j].isDigit())
-                        ++j;
-                }
-            }
-            out.push_back({TokenType::Number, sql.mid(i, j - i)});
-            i = j;
-        } else if (isNameStart(c)) {
-            qsizetype j = i + 1;
-            while (j < n && isNameChar(sql[j]))
-                ++j;
-            out.push_back({TokenType::Ident, sql.mid(i, j - i)});
-            i = j;
-        } else if (c == u':' && i + 1 < n && isNameChar(sql[i + 1])) {
-            qsizetype j = i + 1;
-            while (j < n && isNameChar(sql[j]))
-                ++j;
-            out.push_back({TokenType::Param, sql.mid(i, j - i)});
-            i = j;
-        } else {
-            static const char *const twoChar[] = {"||", "<>", "!=", "^=", "<=", ">=", ":="};
-            QString op(c);
-            if (i + 1 < n) {
-                for (const char *t : twoChar) {
-                    if (c == QLatin1Char(t[0]) && sql[i + 1] == QLatin1Char(t[1])) {
-                        op = QLatin1String(t, 2);
-                        break;
-                    }
-                }
-            }
-            out.push_back({TokenType::Op, op});
-            i += op.size();
-        }
-    }
-    out.push_back({TokenType::End, {}});
-    return out;
-}
 
 namespace {
 
@@ -170,12 +66,12 @@ public:
             return out;
         }
         if (isWord("DECLARE"))
-            fail("declarations in a block");
+            failNamed(QStringLiteral("DECLARE"));
         out.push_back(statement(false));
         if (isOp(";"))
             ++m_p;
         if (!atEnd())
-            fail(QStringLiteral("unexpected \"%1\"").arg(cur().text));
+            trailing();
         return out;
     }
 
@@ -215,6 +111,14 @@ private:
             h = std::max(h, n->extra->height);
         if (n->query)
             h = std::max(h, n->query->height);
+        for (const OrderItem &o : n->order)
+            h = std::max(h, o.expr->height);
+        if (n->over) {
+            for (const NodePtr &p : n->over->partition)
+                h = std::max(h, p->height);
+            for (const OrderItem &o : n->over->order)
+                h = std::max(h, o.expr->height);
+        }
         n->height = h + 1;
         if (n->height > kMaxDepth)
             tooDeep();
@@ -239,6 +143,7 @@ private:
                 node(f.on);
             }
             node(b.where);
+            node(b.connectBy);
             for (const NodePtr &g : b.groupBy)
                 node(g);
             node(b.having);
@@ -250,7 +155,27 @@ private:
             tooDeep();
     }
 
-    [[noreturn]] void fail(const QString &what) const { throw Unsupported{what}; }
+    [[noreturn]] void fail(const QString &what) const { throw Unsupported{what, false}; }
+    [[noreturn]] static void failNamed(const QString &what) { throw Unsupported{what, true}; }
+
+    // Text left after a statement: a clause of Oracle's that the translation leaves out, named
+    // where it can be told, else the word where the statement stops making sense.
+    [[noreturn]] Q_NEVER_INLINE void trailing() const
+    {
+        if (isWord("FOR") && isWordAt(1, "UPDATE"))
+            failNamed(QStringLiteral("FOR UPDATE"));
+        if (isWord("FETCH") || isWord("OFFSET"))
+            failNamed(QStringLiteral("OFFSET and FETCH"));
+        if (isWord("CONNECT") || isWord("START"))
+            failNamed(QStringLiteral("CONNECT BY"));
+        if (isWord("PIVOT") || isWord("UNPIVOT") || isWord("MODEL"))
+            failNamed(cur().text.toUpper());
+        if (isWord("NATURAL"))
+            failNamed(QStringLiteral("NATURAL JOIN"));
+        if (isWord("RETURNING"))
+            failNamed(QStringLiteral("RETURNING"));
+        fail(QStringLiteral("unexpected \"%1\"").arg(cur().text));
+    }
     const Token &cur() const { return m_t[m_p]; }
     const Token &peek(size_t k) const { return m_t[std::min(m_p + k, m_t.size() - 1)]; }
     bool atEnd() const { return cur().type == TokenType::End; }
@@ -351,10 +276,24 @@ private:
             if (n->kind != NodeKind::Call)
                 fail(QStringLiteral("statement in a block"));
             s.call = n;
+        } else if (isWord("SET") && isWordAt(1, "ROLE")) {
+            setRole(s);
+        } else if (cur().type == TokenType::Ident && !atEnd()) {
+            failNamed(cur().text.toUpper());   // CREATE, MERGE, COMMIT, ...
         } else {
-            fail(QStringLiteral("statement kind"));
+            fail(atEnd() ? QStringLiteral("no statement") : QStringLiteral("unexpected \"%1\"").arg(cur().text));
         }
         return s;
+    }
+
+    // SET ROLE name: the session's role, which the library enables after it connects.
+    Q_NEVER_INLINE void setRole(Statement &s)
+    {
+        m_p += 2;
+        s.kind = Statement::Kind::SetRole;
+        s.table = name();
+        if (isWord("IDENTIFIED"))
+            failNamed(QStringLiteral("SET ROLE ... IDENTIFIED BY"));
     }
 
     NodePtr name()
@@ -379,7 +318,7 @@ private:
     {
         Nesting nesting(*this);
         if (isWord("WITH"))
-            fail(QStringLiteral("WITH"));
+            failNamed(QStringLiteral("WITH"));
         auto q = std::make_shared<Query>();
         q->terms.push_back(term());
         for (;;) {
@@ -396,8 +335,6 @@ private:
         }
         if (isWord("ORDER") && isWordAt(1, "BY"))
             orderBy(*q);
-        if (isWord("FOR") || isWord("CONNECT") || isWord("START"))
-            fail(cur().text.toUpper());
         sealQuery(*q);
         return q;
     }
@@ -405,6 +342,14 @@ private:
     Q_NEVER_INLINE void orderBy(Query &q)
     {
         m_p += 2;
+        orderItems(q.orderBy);
+    }
+
+    // The items of an ORDER BY, after the words ORDER BY.
+    Q_NEVER_INLINE void orderItems(std::vector<OrderItem> &items)
+    {
+        if (isWord("SIBLINGS"))
+            failNamed(QStringLiteral("ORDER SIBLINGS BY"));
         do {
             OrderItem o;
             o.expr = expr();
@@ -420,7 +365,7 @@ private:
                 else
                     fail(QStringLiteral("NULLS"));
             }
-            q.orderBy.push_back(o);
+            items.push_back(o);
         } while (acceptOp(","));
     }
 
@@ -437,8 +382,14 @@ private:
             fromList(b);
         if (acceptWord("WHERE"))
             b.where = expr();
-        if (isWord("CONNECT") || isWord("START"))
-            fail(QStringLiteral("CONNECT BY"));
+        if (isWord("CONNECT") && isWordAt(1, "BY")) {
+            m_p += 2;
+            if (isWord("NOCYCLE"))
+                failNamed(QStringLiteral("CONNECT BY"));
+            b.connectBy = expr();
+        }
+        if (isWord("START") || isWord("CONNECT"))   // START WITH, or a second CONNECT BY
+            failNamed(QStringLiteral("CONNECT BY"));
         if (isWord("GROUP") && isWordAt(1, "BY")) {
             m_p += 2;
             do
@@ -472,7 +423,7 @@ private:
             b.items.push_back(it);
         } while (acceptOp(","));
         if (acceptWord("INTO"))
-            fail(QStringLiteral("SELECT INTO"));
+            failNamed(QStringLiteral("SELECT INTO"));
     }
 
     Q_NEVER_INLINE void fromList(Block &b)
@@ -505,7 +456,7 @@ private:
             f.join = join;
             if (join != QLatin1String("CROSS JOIN")) {
                 if (isWord("USING"))
-                    fail(QStringLiteral("USING"));
+                    failNamed(QStringLiteral("JOIN ... USING"));
                 expectWord("ON");
                 f.on = expr();
             }
@@ -622,7 +573,7 @@ private:
             if (isOp(op)) {
                 ++m_p;
                 if (isWord("ANY") || isWord("ALL") || isWord("SOME"))
-                    fail(QStringLiteral("ANY/ALL"));
+                    failNamed(QStringLiteral("A comparison with ANY, SOME or ALL"));
                 const bool different = op[0] == '!' || op[0] == '^';
                 return binary(different ? QStringLiteral("<>") : QString::fromLatin1(op), std::move(l), additive());
             }
@@ -769,7 +720,7 @@ private:
                 return seal(n);
             }
             if (w == QLatin1String("PRIOR"))
-                fail(QStringLiteral("PRIOR"));
+                failNamed(QStringLiteral("CONNECT BY"));
             if (reservedWords().contains(w) && w != QLatin1String("LEFT") && w != QLatin1String("RIGHT"))
                 unexpected();
         }
@@ -798,6 +749,8 @@ private:
         if (acceptOp("(")) {
             n->kind = NodeKind::Call;
             n->parens = true;
+            if (n->parts.size() == 1 && !n->quoted[0] && specialCall(*n))
+                return afterCall(n);
             if (acceptOp(")"))
                 return afterCall(n);
             if (isOp("*") && peekOp(1, ")")) {
@@ -818,11 +771,88 @@ private:
         return n;
     }
 
+    // The functions whose arguments Oracle writes with words of their own: EXTRACT(f FROM d),
+    // TRIM([LEADING | TRAILING | BOTH] [c] FROM s), and CAST, which the translation leaves out.
+    // True when the call was read up to its closing parenthesis.
+    Q_NEVER_INLINE bool specialCall(Node &n)
+    {
+        const QString name = n.parts[0].toUpper();
+        if (name == QLatin1String("CAST") || name == QLatin1String("TREAT"))
+            failNamed(QStringLiteral("Oracle function ") + name);
+        if (name == QLatin1String("EXTRACT")) {
+            if (cur().type != TokenType::Ident || !isWordAt(1, "FROM"))
+                fail(QStringLiteral("EXTRACT needs a field and FROM"));
+            n.text = cur().text.toUpper();
+            m_p += 2;
+            n.args.push_back(expr());
+            expectOp(")");
+            return true;
+        }
+        if (name != QLatin1String("TRIM"))
+            return false;
+        if (isWord("LEADING") || isWord("TRAILING") || isWord("BOTH")) {
+            n.text = cur().text.toUpper();
+            ++m_p;
+            n.trimFrom = true;
+        }
+        NodePtr first;
+        if (!(n.trimFrom && isWord("FROM")))
+            first = expr();
+        if (acceptWord("FROM")) {
+            n.trimFrom = true;
+            n.args.push_back(expr());
+            if (first)
+                n.args.push_back(first);
+        } else if (n.trimFrom) {
+            fail(QStringLiteral("TRIM needs FROM"));
+        } else {
+            n.args.push_back(first);
+        }
+        expectOp(")");
+        return true;
+    }
+
+    // What may follow a call: WITHIN GROUP (ORDER BY ...) and OVER (...).
     NodePtr afterCall(NodePtr n)
     {
-        if (isWord("OVER") || isWord("KEEP") || isWord("WITHIN"))
-            fail(QStringLiteral("analytic functions"));
+        if (isWord("WITHIN") || isWord("OVER") || isWord("KEEP"))
+            callClauses(*n);
         return seal(n);
+    }
+
+    Q_NEVER_INLINE void callClauses(Node &n)
+    {
+        if (isWord("KEEP"))
+            failNamed(QStringLiteral("KEEP (DENSE_RANK ...)"));
+        if (acceptWord("WITHIN")) {
+            expectWord("GROUP");
+            expectOp("(");
+            if (!(isWord("ORDER") && isWordAt(1, "BY")))
+                fail(QStringLiteral("WITHIN GROUP needs ORDER BY"));
+            m_p += 2;
+            orderItems(n.order);
+            expectOp(")");
+            n.withinGroup = true;
+        }
+        if (isWord("KEEP"))
+            failNamed(QStringLiteral("KEEP (DENSE_RANK ...)"));
+        if (!acceptWord("OVER"))
+            return;
+        expectOp("(");
+        n.over = std::make_shared<Window>();
+        if (isWord("PARTITION") && isWordAt(1, "BY")) {
+            m_p += 2;
+            do
+                n.over->partition.push_back(expr());
+            while (acceptOp(","));
+        }
+        if (isWord("ORDER") && isWordAt(1, "BY")) {
+            m_p += 2;
+            orderItems(n.over->order);
+        }
+        if (isWord("ROWS") || isWord("RANGE"))
+            failNamed(QStringLiteral("A window of ROWS or RANGE"));
+        expectOp(")");
     }
 
     Q_NEVER_INLINE NodePtr caseExpr()

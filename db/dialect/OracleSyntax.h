@@ -50,9 +50,22 @@ enum class NodeKind {
     Paren,
 };
 
+struct OrderItem {
+    NodePtr expr;
+    QString direction;  // "", "ASC", "DESC"
+    QString nulls;      // "", "FIRST", "LAST"
+};
+
+// OVER (PARTITION BY ... ORDER BY ...) of an analytic function.
+struct Window {
+    std::vector<NodePtr> partition;
+    std::vector<OrderItem> order;
+};
+
 struct Node {
     NodeKind kind = NodeKind::Null;
-    QString text;               // literal, parameter or operator (upper case for words)
+    QString text;               // literal, parameter or operator (upper case for words); Call: the
+                                // EXTRACT field, or TRIM's LEADING, TRAILING or BOTH
     QStringList parts;          // Name, Star, Call
     QVector<bool> quoted;       // per part
     bool outerMark = false;     // column(+)
@@ -60,9 +73,13 @@ struct Node {
     bool distinct = false;      // COUNT(DISTINCT x)
     bool starArg = false;       // COUNT(*)
     bool parens = false;        // Call written with parentheses
+    bool trimFrom = false;      // TRIM(... FROM x): args are the text, then the character if given
+    bool withinGroup = false;   // LISTAGG(...) WITHIN GROUP (ORDER BY ...)
     std::vector<NodePtr> args;  // children; Case: operand (may be null), when/then pairs
     NodePtr extra;              // Case: ELSE; Like: ESCAPE
     QueryPtr query;             // Subquery, Exists, In with a subquery
+    std::vector<OrderItem> order;   // WITHIN GROUP (ORDER BY ...)
+    std::shared_ptr<Window> over;   // analytic function
     int height = 1;             // levels of nodes and queries from here down, at most kMaxDepth
 };
 
@@ -81,18 +98,13 @@ struct FromItem {
     NodePtr on;
 };
 
-struct OrderItem {
-    NodePtr expr;
-    QString direction;  // "", "ASC", "DESC"
-    QString nulls;      // "", "FIRST", "LAST"
-};
-
 struct Block {
     QueryPtr paren;     // a parenthesised query as a term of a compound query
     bool distinct = false;
     std::vector<SelectItem> items;
     std::vector<FromItem> from;
     NodePtr where;
+    NodePtr connectBy;  // CONNECT BY condition
     std::vector<NodePtr> groupBy;
     NodePtr having;
 };
@@ -111,9 +123,9 @@ struct Assignment {
 
 // One statement of the library's SQL.
 struct Statement {
-    enum class Kind { Select, Delete, Update, Insert, Call } kind = Kind::Select;
+    enum class Kind { Select, Delete, Update, Insert, Call, SetRole } kind = Kind::Select;
     QueryPtr query;             // Select; Insert ... SELECT
-    NodePtr table;              // Delete, Update, Insert
+    NodePtr table;              // Delete, Update, Insert; SetRole: the role
     QString alias;
     NodePtr where;
     std::vector<Assignment> set;
@@ -122,9 +134,12 @@ struct Statement {
     NodePtr call;               // Call (a routine of an anonymous block)
 };
 
-// Thrown for syntax the parser does not know; the caller then sends the text as it stands.
+// Thrown for what the parser does not take: nothing of such a statement reaches the backend.
+// A clause or construct the translation leaves out is named ("CONNECT BY"); anything else is a
+// syntax error described by `what`.
 struct Unsupported {
     QString what;
+    bool named = false;     // `what` names a clause: "... is not translated"
 };
 
 // Parses a statement, or an anonymous block into its statements. Throws Unsupported, or

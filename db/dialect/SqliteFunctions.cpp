@@ -1,14 +1,20 @@
+// The SQLite functions that translated statements call: the registration, the argument and
+// result helpers they share, and the conversions (TO_CHAR, TO_DATE, TRUNC of a date, the case of
+// letters, LIKE as GLOB). Text, number and date functions have files of their own.
 #include "SqliteFunctions.h"
+
+#include "SqliteFunctionSupport.h"
 
 #include "../Types.h"
 
 #include <QDateTime>
 #include <QLocale>
+#include <QRegularExpression>
+#include <QString>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <QString>
 
 #include <sqlite3.h>
 
@@ -18,7 +24,7 @@
 
 namespace velto::db {
 
-namespace {
+namespace sqlitefn {
 
 QString argText(sqlite3_value *v)
 {
@@ -31,14 +37,23 @@ void resultText(sqlite3_context *ctx, const QString &text)
     sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
+void resultError(sqlite3_context *ctx, const QString &message)
+{
+    const QByteArray utf8 = message.toUtf8();
+    sqlite3_result_error(ctx, utf8.constData(), int(utf8.size()));
+}
+
 bool isNumeric(sqlite3_value *v)
 {
     const int t = sqlite3_value_type(v);
     return t == SQLITE_INTEGER || t == SQLITE_FLOAT;
 }
 
-// A number as Oracle writes it without a format: no trailing zeros, no leading zero before
-// the decimal point.
+bool isNull(sqlite3_value *v)
+{
+    return sqlite3_value_type(v) == SQLITE_NULL;
+}
+
 QString numberText(double value)
 {
     if (value == std::trunc(value) && std::fabs(value) < 1e15)
@@ -63,460 +78,34 @@ QString valueText(sqlite3_value *v)
     }
 }
 
-} // namespace
-
-bool isDayNumberInRange(double days)
+bool numberArg(sqlite3_context *ctx, sqlite3_value *v, double *value)
 {
-    // 01/01/0001 is day -693593 and 31/12/9999 day 2958465; before the epoch the fraction
-    // counts away from zero.
-    return days > -693594.0 && days < 2958466.0;
-}
-
-QString dateOutOfRangeMessage()
-{
-    return QStringLiteral("Date out of range: the year must be between 1 and 9999");
-}
-
-bool parseNumberFormat(const QString &format, NumberFormat *result)
-{
-    NumberFormat f;
-    qsizetype i = 0;
-    if (format.size() >= 2 && format.left(2).compare(QLatin1String("FM"), Qt::CaseInsensitive) == 0) {
-        f.fill = true;
-        i = 2;
-    }
-    bool decimal = false;
-    for (; i < format.size(); ++i) {
-        const QChar c = format[i].toUpper();
-        if (c == u'9' || c == u'0') {
-            ++(decimal ? f.fracDigits : f.intDigits);
-            f.digits += c;
-        } else if (c == u'.' || c == u'D') {
-            if (decimal)
-                return false;
-            decimal = true;
-            f.digits += u'.';
-        } else if (c == u',' || c == u'G') {
-            // A group separator needs a digit before it and none after the decimal point.
-            if (decimal || f.intDigits == 0)
-                return false;
-            f.digits += u',';
-        } else {
-            return false;
-        }
-    }
-    if (f.intDigits + f.fracDigits == 0)
-        return false;
-    *result = f;
-    return true;
-}
-
-namespace {
-
-// |value| with `places` decimals, rounded half away from zero on its shortest decimal form, as
-// Oracle rounds its decimal numbers (2.345 gives 2.35, where the binary value would give 2.34).
-QString roundedDigits(double value, int places)
-{
-    QString s = QString::number(std::fabs(value), 'f', QLocale::FloatingPointShortest);
-    qsizetype point = s.indexOf(u'.');
-    if (point < 0) {
-        point = s.size();
-        s += u'.';
-    }
-    const qsizetype keep = point + 1 + places;
-    const bool up = keep < s.size() && s[keep] >= u'5';
-    if (s.size() < keep)
-        s += QString(keep - s.size(), u'0');
-    s.truncate(keep);
-    if (up) {
-        qsizetype i = s.size() - 1;
-        for (; i >= 0; --i) {
-            if (s[i] == u'.')
-                continue;
-            if (s[i] == u'9') {
-                s[i] = u'0';
-                continue;
-            }
-            s[i] = QChar(s[i].unicode() + 1);
-            break;
-        }
-        if (i < 0)
-            s.prepend(u'1');
-    }
-    if (s.endsWith(u'.'))
-        s.chop(1);
-    return s;
-}
-
-} // namespace
-
-QString formatOracleNumber(double value, const QString &format)
-{
-    NumberFormat f;
-    return parseNumberFormat(format, &f) ? formatOracleNumber(value, f) : QString();
-}
-
-// A sign position precedes the digits; a value too wide for the format prints as "#"s.
-QString formatOracleNumber(double value, const NumberFormat &format)
-{
-    const QString &f = format.digits;
-    const int intDigits = format.intDigits;
-    const int fracDigits = format.fracDigits;
-    if (!std::isfinite(value))
-        return QString(f.size() + 1, u'#');
-    int firstZero = -1;   // index among the integer digit positions
-    int decimalAt = -1;
-    for (qsizetype i = 0, slot = 0; i < f.size(); ++i) {
-        if (f[i] == u'.')
-            decimalAt = int(i);
-        else if (decimalAt < 0 && (f[i] == u'0' || f[i] == u'9')) {
-            if (f[i] == u'0' && firstZero < 0)
-                firstZero = int(slot);
-            ++slot;
-        }
-    }
-    const bool negative = value < 0;
-    const QString digits = roundedDigits(value, fracDigits);
-    const qsizetype point = digits.indexOf(u'.');
-    QString intPart = point < 0 ? digits : digits.left(point);
-    const QString fracPart = point < 0 ? QString() : digits.mid(point + 1);
-    if (intPart == QLatin1String("0"))
-        intPart.clear();
-    if (intPart.size() > intDigits)
-        return QString(f.size() + 1, u'#');
-    if (intPart.isEmpty() && fracDigits == 0 && intDigits > 0 && firstZero < 0)
-        firstZero = intDigits - 1;   // zero still shows its last digit
-
-    QString body;
-    body.reserve(f.size() + 2);
-    int slot = 0;   // integer digit positions written so far
-    int fracSlot = 0;
-    bool seenDecimal = false;
-    bool started = false;
-    for (qsizetype i = 0; i < f.size(); ++i) {
-        const QChar c = f[i];
-        if (c == u'9' || c == u'0') {
-            if (!seenDecimal) {
-                const int fromRight = intDigits - slot;   // 1-based position from the right
-                QChar out = u' ';
-                if (fromRight <= intPart.size()) {
-                    out = intPart[intPart.size() - fromRight];
-                    started = true;
-                } else if (firstZero >= 0 && slot >= firstZero) {
-                    out = u'0';
-                    started = true;
-                }
-                body += out;
-                ++slot;
-            } else {
-                body += fracSlot < fracPart.size() ? fracPart[fracSlot] : QChar(u'0');
-                ++fracSlot;
-            }
-        } else if (c == u'.') {
-            seenDecimal = true;
-            body += u'.';
-        } else {
-            body += started ? u',' : u' ';
-        }
-    }
-    if (format.fill) {
-        // Fill mode drops the zeros that 9s after the point would print, and still shows a
-        // digit for zero.
-        for (qsizetype i = f.size() - 1; i > decimalAt && decimalAt >= 0 && f[i] == u'9' && body.endsWith(u'0'); --i)
-            body.chop(1);
-        if (std::none_of(body.cbegin(), body.cend(), [](QChar c) { return c.isDigit(); })) {
-            const qsizetype at = body.indexOf(u'.');
-            body.insert(at < 0 ? body.size() : at, u'0');
-        }
-    }
-    const qsizetype firstNonBlank = [&] {
-        for (qsizetype i = 0; i < body.size(); ++i)
-            if (body[i] != u' ')
-                return i;
-        return body.size();
-    }();
-    if (negative)
-        body.insert(firstNonBlank, u'-');
-    else
-        body.prepend(u' ');
-    if (format.fill)
-        body = body.trimmed();
-    return body;
-}
-
-namespace {
-
-struct DateToken {
-    const char *name;
-    DateFormatElement::Kind kind;
-};
-
-// Date format elements, longest first so that YYYY wins over YY.
-const DateToken kDateTokens[] = {
-    {"YYYY", DateFormatElement::Kind::Year},     {"RRRR", DateFormatElement::Kind::Year},
-    {"HH24", DateFormatElement::Kind::Hour24},   {"HH12", DateFormatElement::Kind::Hour12},
-    {"MONTH", DateFormatElement::Kind::MonthName}, {"MON", DateFormatElement::Kind::MonthAbbr},
-    {"YY", DateFormatElement::Kind::Year2},      {"RR", DateFormatElement::Kind::Year2},
-    {"MM", DateFormatElement::Kind::Month},      {"DD", DateFormatElement::Kind::Day},
-    {"HH", DateFormatElement::Kind::Hour12},     {"MI", DateFormatElement::Kind::Minute},
-    {"SS", DateFormatElement::Kind::Second},     {"AM", DateFormatElement::Kind::Meridian},
-    {"PM", DateFormatElement::Kind::Meridian},
-};
-
-const char *const kMonths[] = {"JANUARY", "FEBRUARY", "MARCH", "APRIL", "MAY", "JUNE", "JULY",
-                               "AUGUST", "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
-
-// A view, not a copy of the rest of the format: long formats stay linear.
-const DateToken *dateTokenAt(const QString &upper, qsizetype i)
-{
-    const QStringView rest = QStringView(upper).mid(i);
-    for (const DateToken &t : kDateTokens)
-        if (rest.startsWith(QLatin1String(t.name)))
-            return &t;
-    return nullptr;
-}
-
-bool isFormatPunctuation(QChar c)
-{
-    return c == u' ' || c == u'-' || c == u'/' || c == u',' || c == u'.' || c == u';' || c == u':';
-}
-
-} // namespace
-
-bool parseDateFormat(const QString &format, std::vector<DateFormatElement> *result, QString *bad)
-{
-    const QString upper = format.toUpper();
-    std::vector<DateFormatElement> out;
-    bool fill = false;
-    const auto text = [&out](QStringView t) {
-        if (out.empty() || out.back().kind != DateFormatElement::Kind::Text)
-            out.emplace_back();
-        out.back().text += t;
-    };
-    qsizetype i = 0;
-    while (i < format.size()) {
-        const QChar c = format[i];
-        if (c == u'"') {
-            const qsizetype end = format.indexOf(u'"', i + 1);
-            if (end < 0) {
-                if (bad)
-                    *bad = format.mid(i);
-                return false;
-            }
-            text(QStringView(format).mid(i + 1, end - i - 1));
-            i = end + 1;
-            continue;
-        }
-        if (isFormatPunctuation(c)) {
-            text(QStringView(format).mid(i, 1));
-            ++i;
-            continue;
-        }
-        if (QStringView(upper).mid(i).startsWith(QLatin1String("FM"))) {
-            fill = !fill;   // Oracle's FM switches fill mode on and off again
-            i += 2;
-            continue;
-        }
-        const DateToken *tok = dateTokenAt(upper, i);
-        if (!tok) {
-            if (bad) {
-                qsizetype j = i + 1;
-                while (c.isLetter() && j < format.size() && format[j].isLetter())
-                    ++j;
-                *bad = format.mid(i, j - i);
-            }
-            return false;
-        }
-        DateFormatElement e;
-        e.kind = tok->kind;
-        e.fill = fill;
-        // Names take their case from the first two letters, as Oracle's do.
-        if (format[i].isLower())
-            e.letters = DateFormatElement::Case::Lower;
-        else if (i + 1 < format.size() && format[i + 1].isLower())
-            e.letters = DateFormatElement::Case::Capital;
-        out.push_back(e);
-        i += qsizetype(std::strlen(tok->name));
-    }
-    *result = std::move(out);
-    return true;
-}
-
-QString formatOracleDate(const QDateTime &value, const QString &format)
-{
-    std::vector<DateFormatElement> elements;
-    return parseDateFormat(format, &elements) ? formatOracleDate(value, elements) : QString();
-}
-
-QString formatOracleDate(const QDateTime &value, const std::vector<DateFormatElement> &format)
-{
-    using Kind = DateFormatElement::Kind;
-    if (!value.date().isValid())
-        return {};
-    const QDate d = value.date();
-    const QTime t = value.time();
-    QString out;
-    const auto number = [&out](int v, int width, bool fill) {
-        out += fill ? QString::number(v) : QStringLiteral("%1").arg(v, width, 10, QLatin1Char('0'));
-    };
-    const auto name = [&out](QString text, DateFormatElement::Case letters) {
-        if (letters == DateFormatElement::Case::Lower)
-            text = text.toLower();
-        else if (letters == DateFormatElement::Case::Capital)
-            text = text.left(1) + text.mid(1).toLower();
-        out += text;
-    };
-    for (const DateFormatElement &e : format) {
-        switch (e.kind) {
-        case Kind::Text:
-            out += e.text;
-            break;
-        case Kind::Year:
-            number(d.year(), 4, e.fill);
-            break;
-        case Kind::Year2:
-            number(d.year() % 100, 2, e.fill);
-            break;
-        case Kind::Month:
-            number(d.month(), 2, e.fill);
-            break;
-        case Kind::MonthName: {
-            QString month = QLatin1String(kMonths[d.month() - 1]);
-            if (!e.fill)
-                month = month.leftJustified(9);   // as wide as the longest name
-            name(month, e.letters);
-            break;
-        }
-        case Kind::MonthAbbr:
-            name(QLatin1String(kMonths[d.month() - 1]).left(3), e.letters);
-            break;
-        case Kind::Day:
-            number(d.day(), 2, e.fill);
-            break;
-        case Kind::Hour24:
-            number(t.hour(), 2, e.fill);
-            break;
-        case Kind::Hour12:
-            number(t.hour() % 12 == 0 ? 12 : t.hour() % 12, 2, e.fill);
-            break;
-        case Kind::Minute:
-            number(t.minute(), 2, e.fill);
-            break;
-        case Kind::Second:
-            number(t.second(), 2, e.fill);
-            break;
-        case Kind::Meridian:
-            name(t.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM"),
-                 e.letters == DateFormatElement::Case::Lower ? e.letters : DateFormatElement::Case::Upper);
-            break;
-        }
-    }
-    return out;
-}
-
-bool parseOracleDate(const QString &text, const QString &format, QDateTime *result)
-{
-    const QString upper = format.toUpper();
-    int year = 1899, month = 12, day = 30, hour = 0, minute = 0, second = 0;
-    bool pm = false, twelve = false;
-    qsizetype i = 0, p = 0;
-    const auto number = [&](int maxWidth, int *out) {
-        qsizetype j = p;
-        while (j < text.size() && j - p < maxWidth && text[j].isDigit())
-            ++j;
-        if (j == p)
-            return false;
-        *out = text.mid(p, j - p).toInt();
-        p = j;
+    if (isNumeric(v)) {
+        *value = sqlite3_value_double(v);
         return true;
-    };
-    while (i < upper.size()) {
-        if (QStringView(upper).mid(i).startsWith(QLatin1String("FM"))) {
-            i += 2;
-            continue;
-        }
-        const DateToken *tok = dateTokenAt(upper, i);
-        if (!tok) {
-            if (p < text.size() && !text[p].isDigit())
-                ++p;
-            ++i;
-            continue;
-        }
-        const QLatin1String name(tok->name);
-        bool ok = true;
-        if (name == QLatin1String("YYYY") || name == QLatin1String("RRRR")) {
-            ok = number(4, &year);
-            if (ok && name == QLatin1String("RRRR") && year < 100)
-                year += year < 50 ? 2000 : 1900;
-        } else if (name == QLatin1String("YY") || name == QLatin1String("RR")) {
-            ok = number(2, &year);
-            year += year < 50 ? 2000 : 1900;
-        } else if (name == QLatin1String("MM")) {
-            ok = number(2, &month);
-        } else if (name == QLatin1String("DD")) {
-            ok = number(2, &day);
-        } else if (name == QLatin1String("HH24")) {
-            ok = number(2, &hour);
-        } else if (name == QLatin1String("HH") || name == QLatin1String("HH12")) {
-            ok = number(2, &hour);
-            twelve = true;
-        } else if (name == QLatin1String("MI")) {
-            ok = number(2, &minute);
-        } else if (name == QLatin1String("SS")) {
-            ok = number(2, &second);
-        } else if (name == QLatin1String("AM") || name == QLatin1String("PM")) {
-            pm = text.mid(p, 2).compare(QLatin1String("PM"), Qt::CaseInsensitive) == 0;
-            p += 2;
-        } else {
-            return false;
-        }
-        if (!ok)
-            return false;
-        i += name.size();
     }
-    if (twelve)
-        hour = hour % 12 + (pm ? 12 : 0);
-    const QDate d(year, month, day);
-    const QTime t(hour, minute, second);
-    if (!d.isValid() || !t.isValid())
+    // Oracle reads a text as a number when it is one: blanks around it, a sign, digits with a
+    // decimal point, an exponent.
+    static const QRegularExpression number(QStringLiteral("^\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?\\s*$"));
+    const QString text = sqlite3_value_type(v) == SQLITE_TEXT ? argText(v) : QString();
+    bool ok = false;
+    if (number.match(text).hasMatch())
+        *value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(*value)) {
+        resultError(ctx, QStringLiteral("ORA-01722: invalid number: \"%1\"").arg(text));
         return false;
-    *result = QDateTime(d, t);
+    }
     return true;
 }
 
-QString likeToGlob(const QString &pattern, QChar escape)
+void resultNumber(sqlite3_context *ctx, double value)
 {
-    QString out;
-    out.reserve(pattern.size() + 8);
-    const auto literal = [&out](QChar c) {
-        if (c == u'*' || c == u'?' || c == u'[')
-            out += u'[' + QString(c) + u']';
-        else
-            out += c;
-    };
-    for (qsizetype i = 0; i < pattern.size(); ++i) {
-        const QChar c = pattern[i];
-        if (!escape.isNull() && c == escape && i + 1 < pattern.size())
-            literal(pattern[++i]);
-        else if (c == u'%')
-            out += u'*';
-        else if (c == u'_')
-            out += u'?';
-        else
-            literal(c);
-    }
-    return out;
+    if (value == std::trunc(value) && std::fabs(value) < 9007199254740992.0)
+        sqlite3_result_int64(ctx, qint64(value));
+    else
+        sqlite3_result_double(ctx, value);
 }
 
-namespace {
-
-void resultError(sqlite3_context *ctx, const QString &message)
-{
-    const QByteArray utf8 = message.toUtf8();
-    sqlite3_result_error(ctx, utf8.constData(), int(utf8.size()));
-}
-
-// A day number in the dates' range, or false with the error set.
 bool checkedDays(sqlite3_context *ctx, sqlite3_value *v, double *days)
 {
     *days = sqlite3_value_double(v);
@@ -526,13 +115,47 @@ bool checkedDays(sqlite3_context *ctx, sqlite3_value *v, double *days)
     return false;
 }
 
-// A date-time taken apart only for its fields: built in UTC so that no time zone is consulted
-// for every row a statement formats.
 QDateTime naiveFromDays(double days)
 {
     const qint64 ms = std::llround(std::fabs(days - std::trunc(days)) * 86400000.0) % 86400000;
     return QDateTime(dateFromDays(days), QTime::fromMSecsSinceStartOfDay(int(ms)), Qt::UTC);
 }
+
+bool dateArg(sqlite3_context *ctx, sqlite3_value *v, QDateTime *value)
+{
+    if (isNumeric(v)) {
+        double days = 0;
+        if (!checkedDays(ctx, v, &days))
+            return false;
+        *value = naiveFromDays(days);
+        return true;
+    }
+    const QString text = argText(v).trimmed();
+    QDateTime parsed;
+    if (parseOracleDate(text, QStringLiteral("DD/MM/YYYY HH24:MI:SS"), &parsed)
+        || parseOracleDate(text, QStringLiteral("DD/MM/YYYY"), &parsed)) {
+        *value = QDateTime(parsed.date(), parsed.time(), Qt::UTC);
+        return true;
+    }
+    resultError(ctx, QStringLiteral("ORA-01858: \"%1\" is not a date in the format DD/MM/YYYY").arg(text));
+    return false;
+}
+
+void resultDate(sqlite3_context *ctx, const QDateTime &value)
+{
+    const double days = toDays(QDateTime(value.date(), value.time()));
+    if (!value.date().isValid() || !isDayNumberInRange(days)) {
+        resultError(ctx, dateOutOfRangeMessage());
+        return;
+    }
+    sqlite3_result_double(ctx, days);
+}
+
+} // namespace sqlitefn
+
+using namespace sqlitefn;
+
+namespace {
 
 void oraSysdate(sqlite3_context *ctx, int, sqlite3_value **)
 {
@@ -541,36 +164,16 @@ void oraSysdate(sqlite3_context *ctx, int, sqlite3_value **)
     sqlite3_result_double(ctx, toDays(seconds));
 }
 
-void oraTrunc(sqlite3_context *ctx, int argc, sqlite3_value **argv)
-{
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || (argc > 1 && sqlite3_value_type(argv[1]) == SQLITE_NULL)) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && (argc == 1 || sqlite3_value_int(argv[1]) >= 0)) {
-        sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
-        return;
-    }
-    const double v = sqlite3_value_double(argv[0]);
-    const int places = argc > 1 ? sqlite3_value_int(argv[1]) : 0;
-    const double scale = std::pow(10.0, places);
-    const double r = std::trunc(v * scale) / scale;
-    if (places <= 0 && std::fabs(r) < 9e15)
-        sqlite3_result_int64(ctx, qint64(r));
-    else
-        sqlite3_result_double(ctx, r);
-}
-
 void oraTruncDate(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
-    if (!isNumeric(argv[0])) {
+    if (isNull(argv[0]) || (argc > 1 && isNull(argv[1]))) {
         sqlite3_result_null(ctx);
         return;
     }
-    double days = 0;
-    if (!checkedDays(ctx, argv[0], &days))
+    QDateTime value;
+    if (!dateArg(ctx, argv[0], &value))
         return;
-    QDate d = dateFromDays(days);
+    QDate d = value.date();
     if (argc > 1) {
         const QString f = argText(argv[1]).toUpper();
         if (f == QLatin1String("MM") || f == QLatin1String("MON") || f == QLatin1String("MONTH"))
@@ -769,9 +372,10 @@ using Fn = void (*)(sqlite3_context *, int, sqlite3_value **);
 
 struct Function {
     const char *name;
-    int argc;
-    Fn fn;
+    int argc;               // -1: any number
+    Fn fn;                  // a scalar function, or an aggregate's step
     bool deterministic;
+    void (*final)(sqlite3_context *) = nullptr;   // an aggregate's last step
 };
 
 const Function kFunctions[] = {
@@ -789,6 +393,33 @@ const Function kFunctions[] = {
     {"ORA_LOWER", 1, oraLower, true},
     {"ORA_LIKE_GLOB", 1, oraLikeGlob, true},
     {"ORA_LIKE_GLOB", 2, oraLikeGlob, true},
+    {"ORA_SUBSTR", 2, oraSubstr, true},
+    {"ORA_SUBSTR", 3, oraSubstr, true},
+    {"ORA_INSTR", 2, oraInstr, true},
+    {"ORA_INSTR", 3, oraInstr, true},
+    {"ORA_INSTR", 4, oraInstr, true},
+    {"ORA_LPAD", 2, oraLpad, true},
+    {"ORA_LPAD", 3, oraLpad, true},
+    {"ORA_RPAD", 2, oraRpad, true},
+    {"ORA_RPAD", 3, oraRpad, true},
+    {"ORA_REPLACE", 3, oraReplace, true},
+    {"ORA_TRANSLATE", 3, oraTranslate, true},
+    {"ORA_INITCAP", 1, oraInitcap, true},
+    {"ORA_CHR", 1, oraChr, true},
+    {"ORA_LISTAGG", -1, oraListaggStep, true, oraListaggFinal},
+    {"ORA_ROUND", 1, oraRound, true},
+    {"ORA_ROUND", 2, oraRound, true},
+    {"ORA_MOD", 2, oraMod, true},
+    {"ORA_CEIL", 1, oraCeil, true},
+    {"ORA_FLOOR", 1, oraFloor, true},
+    {"ORA_SIGN", 1, oraSign, true},
+    {"ORA_POWER", 2, oraPower, true},
+    {"ORA_TO_NUMBER", 1, oraToNumber, true},
+    {"ORA_ADD_MONTHS", 2, oraAddMonths, true},
+    {"ORA_LAST_DAY", 1, oraLastDay, true},
+    {"ORA_MONTHS_BETWEEN", 2, oraMonthsBetween, true},
+    {"ORA_NEXT_DAY", 2, oraNextDay, true},
+    {"ORA_EXTRACT", 2, oraExtract, true},
 };
 
 } // namespace
@@ -799,7 +430,10 @@ void registerSqliteDialectFunctions(sqlite3 *db)
         return;
     for (const Function &f : kFunctions) {
         const int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
-        sqlite3_create_function_v2(db, f.name, f.argc, flags, nullptr, f.fn, nullptr, nullptr, nullptr);
+        if (f.final)
+            sqlite3_create_function_v2(db, f.name, f.argc, flags, nullptr, nullptr, f.fn, f.final, nullptr);
+        else
+            sqlite3_create_function_v2(db, f.name, f.argc, flags, nullptr, f.fn, nullptr, nullptr, nullptr);
     }
 }
 

@@ -1,9 +1,6 @@
 #pragma once
 
-#include <QDateTime>
-#include <QString>
-
-#include <vector>
+#include "OracleFormats.h"
 
 struct sqlite3;
 
@@ -21,50 +18,20 @@ namespace velto::db {
 //   ORA_TO_DATE(text, format)          the day number of a text in that format
 //   ORA_UPPER(x), ORA_LOWER(x)         case change of every letter, not only ASCII
 //   ORA_LIKE_GLOB(pattern [, escape])  a LIKE pattern as the equivalent GLOB pattern
+// and Oracle's functions of the same names with Oracle's meaning, where SQLite has none or one
+// that means something else (SqliteTextFunctions.cpp, SqliteNumberFunctions.cpp,
+// SqliteDateFunctions.cpp): ORA_SUBSTR, ORA_INSTR, ORA_LPAD, ORA_RPAD, ORA_REPLACE,
+// ORA_TRANSLATE, ORA_INITCAP, ORA_CHR, ORA_ROUND, ORA_MOD, ORA_CEIL, ORA_FLOOR, ORA_SIGN,
+// ORA_POWER, ORA_TO_NUMBER, ORA_ADD_MONTHS, ORA_LAST_DAY, ORA_MONTHS_BETWEEN,
+// ORA_NEXT_DAY(d, weekday 0-6 from Sunday), ORA_EXTRACT(d, 'YEAR'|'MONTH'|'DAY'), and the
+// aggregate ORA_LISTAGG(value, delimiter, flags, key, ...) (flags: 1 descending, 2 NULLs
+// first), which sorts as LISTAGG ... WITHIN GROUP does; SQLite's group_concat takes no order
+// before 3.44. Texts that are dates are read in the format DD/MM/YYYY.
 // NULL in gives NULL out. A date outside the dates' range, or a format that is not valid, is
 // an error. Registered on every connection the layer runs on, including a
 // host's adopted one, and removed again when the layer lets go of a connection it does not
 // own, so that the host never keeps pointers into this library after it is unloaded.
 void registerSqliteDialectFunctions(sqlite3 *db);
 void unregisterSqliteDialectFunctions(sqlite3 *db);
-
-// Oracle's dates run from 01/01/0001 to 31/12/9999 here (the years before Christ are left out):
-// whether a day number falls in that range, and the error for one that does not.
-bool isDayNumberInRange(double days);
-QString dateOutOfRangeMessage();
-
-// A number format model: FM, then 9 and 0 digits, group separators ("," or "G") before the
-// decimal separator ("." or "D"), at most one of those.
-struct NumberFormat {
-    bool fill = false;      // FM: no blanks, no trailing zeros from 9s after the point
-    int intDigits = 0;
-    int fracDigits = 0;
-    QString digits;         // the model without FM, G and D written as "," and "."
-};
-bool parseNumberFormat(const QString &format, NumberFormat *result);
-
-// A date format model taken apart into its elements.
-struct DateFormatElement {
-    enum class Kind { Text, Year, Year2, Month, MonthName, MonthAbbr, Day, Hour24, Hour12, Minute, Second, Meridian };
-    enum class Case { Upper, Capital, Lower };   // of a name, as the element is written
-    Kind kind = Kind::Text;
-    QString text;           // Text: what is copied
-    Case letters = Case::Upper;
-    bool fill = false;      // inside FM: no leading zeros, month names unpadded
-};
-// False when the model has anything else than the elements above, FM, punctuation
-// (- / , . ; : and blanks) and "quoted text"; *bad then holds the first such part.
-bool parseDateFormat(const QString &format, std::vector<DateFormatElement> *result, QString *bad = nullptr);
-
-// The formatting behind the functions above. A null string for a format that is not valid.
-QString formatOracleNumber(double value, const QString &format);
-QString formatOracleNumber(double value, const NumberFormat &format);
-QString formatOracleDate(const QDateTime &value, const QString &format);
-QString formatOracleDate(const QDateTime &value, const std::vector<DateFormatElement> &format);
-bool parseOracleDate(const QString &text, const QString &format, QDateTime *result);
-
-// A LIKE pattern as the GLOB pattern that matches the same texts, case-sensitively as Oracle
-// does. A null escape: no character escapes.
-QString likeToGlob(const QString &pattern, QChar escape);
 
 } // namespace velto::db

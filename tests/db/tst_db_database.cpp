@@ -192,7 +192,7 @@ private slots:
                                   [&] { ++ended; }});
         const auto reset = qScopeGuard([] { Database::setWaitHandler({}); });
         Query q;
-        q.setSql({"select pg_sleep(10) from dual"});
+        q.setSql({QString::fromLatin1(velto::test::kLongStatement)});
         try {
             q.open();
             QFAIL("the statement was not cancelled");
@@ -367,7 +367,7 @@ private slots:
         db.adoptHandle(host->handle());
         db.setParams({"QUERY TIMEOUT=1"});
         Query q;
-        q.setSql({"select pg_sleep(20) from dual"});
+        q.setSql({QString::fromLatin1(velto::test::kLongStatement)});
         QElapsedTimer timer;
         timer.start();
         try {

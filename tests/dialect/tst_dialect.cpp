@@ -417,6 +417,14 @@ private slots:
         QTest::newRow("195 ORs") << "select 1 x from dual where " + repeated("1 = 1", 195, " or ");
         QTest::newRow("195 NOTs") << "select 1 x from dual where " + repeated("not ", 195) + "1 = 1";
         QTest::newRow("195 nested calls") << "select " + repeated("nvl(", 195) + "1" + repeated(", 2)", 195) + " x from dual";
+        // The rewrites of Oracle's functions, each nested as deep.
+        QTest::newRow("195 nested substr") << "select " + repeated("substr(", 195) + "'a'" + repeated(", :p, 2)", 195) + " x from dual";
+        QTest::newRow("195 nested instr") << "select " + repeated("instr(", 195) + "'a'" + repeated(", 'a', -1, :o)", 195) + " x from dual";
+        QTest::newRow("195 nested add_months")
+            << "select " + repeated("add_months(", 195) + "sysdate" + repeated(", :n)", 195) + " x from dual";
+        QTest::newRow("195 nested greatest") << "select " + repeated("greatest(:g, ", 195) + "1" + repeated(")", 195) + " x from dual";
+        QTest::newRow("195 nested replace")
+            << "select " + repeated("replace(", 195) + "'a'" + repeated(", :s, 'b')", 195) + " x from dual";
         QTest::newRow("97 nested subqueries")
             << "select " + repeated("(select ", 97) + "1" + repeated(" from dual)", 97) + " x from dual";
         QTest::newRow("97 nested derived tables")

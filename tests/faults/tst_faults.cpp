@@ -461,7 +461,7 @@ void TestFaults::ownConnection()
     QCOMPARE(value(1), 1);
     QCOMPARE(connects, 1);
 
-    q.setSqlText(QStringLiteral("select pg_sleep(30) from dual"));
+    q.setSqlText(QString::fromLatin1(test::kLongStatement));
     fault = kind == Fault::Frozen ? std::function<void()>([this] { cluster.freeze(); })
                                   : std::function<void()>([] { QVERIFY(Cluster::script("crash")); });
     QString error;

@@ -456,7 +456,7 @@ void TestFrameDataModule::waitWindow_cancelsPostgresStatement()
     });
     clicker.start();
     velto::db::Query q(QStringLiteral("Data_Base"));
-    q.setSql({"select pg_sleep(10) from dual"});
+    q.setSql({QString::fromLatin1(velto::test::kLongStatement)});
     try {
         q.open();
         QFAIL("the statement was not cancelled");

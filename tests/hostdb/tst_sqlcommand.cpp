@@ -102,6 +102,10 @@ private slots:
                                      "nvl(VELTO.PERMISSAO_EMPRESA(codigo_empresa), 0) permitida from velto_fis.empresa "
                                      "where codigo_empresa = :empresa")},
                      0, QStringLiteral("RAZAO_SOCIAL\tPERMITIDA\n( 01) Frigorífico Vale do Sepotuba Ltda\t1\n"), {}, {});
+        // Refused by the translation before anything runs: the same message on both backends.
+        addStatement("statement the translation refuses", {QStringLiteral("select pg_sleep(1) from dual")}, 1, QString(),
+                     QStringLiteral("Oracle function PG_SLEEP is not translated"),
+                     QStringLiteral("Oracle function PG_SLEEP is not translated"));
         addStatement("statement from standard input",
                      {QStringLiteral("--param"), QStringLiteral("empresa=2"), QStringLiteral("-")}, 0,
                      QStringLiteral("NOME\nSANTA CRUZ\n"), {}, {});
@@ -179,6 +183,20 @@ private slots:
                                              << QString() << QStringLiteral("Unknown option 'databse'");
         QTest::newRow("host stray argument") << QStringList{QStringLiteral("x.db"), QStringLiteral("--headless")} << 2
                                              << QString() << QStringLiteral("unexpected argument x.db");
+        // --explain prints what would run on the backend the options choose, and opens nothing.
+        const QString explained = QStringLiteral("select substr(nome, -3, 2) s from velto_ven.pessoa where id = :id");
+        QTest::newRow("sql explain on SQLite") << QStringList{sql, QStringLiteral("--explain"), explained} << 0
+                                               << QStringLiteral("SELECT ORA_SUBSTR(NOME, -3, 2) S FROM VELTO_VEN.PESSOA"
+                                                                 " WHERE ID = ?1;\n-- ?1 binds :id\n")
+                                               << QString();
+        QTest::newRow("sql explain on PostgreSQL")
+            << QStringList{sql, QStringLiteral("--pg"), QStringLiteral("dbname=x"), QStringLiteral("--explain"),
+                           QStringLiteral("select nvl(nome, '-') n from velto_ven.pessoa where id = :id and rownum <= 5")}
+            << 0 << QStringLiteral("SELECT COALESCE(nome, '-') n FROM velto_ven.pessoa WHERE id = $1 LIMIT 5;\n-- $1 binds :id\n")
+            << QString();
+        QTest::newRow("sql explain refused") << QStringList{sql, QStringLiteral("--explain"), QStringLiteral("select rownum from dual")}
+                                             << 1 << QString()
+                                             << QStringLiteral("ROWNUM is not translated except in WHERE ROWNUM <= n");
         QTest::newRow("sql db=PATH") << QStringList{sql, QStringLiteral("--db=%DIR%/outro.db"), select} << 0
                                      << QStringLiteral("1\n1\n") << QString();
     }

@@ -76,7 +76,8 @@ private slots:
             QTest::addRow("fuzz_%s", area) << built(QStringLiteral("fuzz/fuzz_%1").arg(QLatin1String(area))) << help << false;
         for (const char *script : {"scripts/demo", "scripts/test", "scripts/bench", "scripts/pg-cluster", "scripts/install-deps",
                                    "scripts/install-bench-deps", "scripts/package", "scripts/docs-images", "bench/run",
-                                   "bench/soak/run", "bench/fuzz/run", "tests/faults/pg-fault"})
+                                   "bench/soak/run", "bench/fuzz/run", "bench/dialect/compare_sqlglot.py",
+                                   "tests/faults/pg-fault"})
             QTest::newRow(script) << source(QString::fromLatin1(script)) << help << false;
         for (const char *bench : {"db_overhead/bench_db_overhead", "dialect/bench_dialect", "dialect/bench_r206_query",
                                   "lookup/bench_lookup_search", "r206/bench_r206", "report/bench_report",

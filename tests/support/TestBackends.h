@@ -55,6 +55,12 @@ bool postgresAvailable();
 // shared by the whole process; throws std::runtime_error.
 PGconn *postgresAdmin();
 
+// An Oracle statement that keeps a PostgreSQL server busy for minutes (ten billion rows
+// counted), for tests that wait for a statement, cancel it or let it time out.
+inline constexpr const char *kLongStatement =
+    "select count(*) n from (select level a from dual connect by level <= 100000) x,"
+    " (select level b from dual connect by level <= 100000) y";
+
 // The backend's name in test rows: "sqlite" or "postgres".
 inline const char *backendName(db::Dialect dialect)
 {

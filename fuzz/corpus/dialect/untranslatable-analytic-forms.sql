@@ -1,0 +1,1 @@
+select listagg(distinct a, b) within group (order by c) over (partition by d), max(e) keep (dense_rank first order by f), sum(g) over (order by h rows between 1 preceding and current row) from t for update

@@ -1,0 +1,1 @@
+with x as (select 1 a from dual) select extract(hour from sysdate), trim('ab' from 'abc'), next_day(sysdate, 'SEGUNDA-FEIRA'), round(sysdate) from x natural join y fetch first 5 rows only

@@ -1,0 +1,1 @@
+select rownum, level, rowid, user, current_date from t where rownum > :n connect by prior id = pai start with id = 1

@@ -1,0 +1,1 @@
+select greatestx(1), lag(id) over (order by id), cast(id as varchar2(10)) from t

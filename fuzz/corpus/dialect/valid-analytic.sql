@@ -1,0 +1,1 @@
+select id, row_number() over (partition by grupo order by id desc) r, rank() over (order by v) k, dense_rank() over (order by v nulls first) d, sum(v) over (partition by grupo order by id) s, count(*) over () c from t

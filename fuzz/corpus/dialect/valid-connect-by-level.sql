@@ -1,0 +1,1 @@
+select level n, to_char(to_date('01/02/2026') + level - 1, 'DD/MM') d from dual where mod(level, 2) = 0 connect by level <= last_day(to_date(:d)) - to_date(:d) + 1 order by level desc

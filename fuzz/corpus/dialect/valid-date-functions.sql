@@ -1,0 +1,1 @@
+select add_months(data, :n) a, add_months('15/01/2026', 1.9) b, last_day(sysdate) c, months_between(sysdate, data_x) d, next_day(sysdate, 'mon') e, next_day(:d, null) f, extract(year from data) g, trunc(sysdate, 'MM') h, sysdate - data i, emissao - sysdate j, sysdate + 0.25 k from t

@@ -1,0 +1,1 @@
+select grupo, listagg(nome, ', ') within group (order by nome desc nulls last, id) l, listagg(id) within group (order by id) m from t group by grupo having count(*) > 1

@@ -1,0 +1,1 @@
+select nvl(a, :b) a, nvl2(c, 'x', :d) b, nullif(e, f) c, coalesce(g, h, :i) d, decode(j, null, 'n', :k, 'k', 'o') e, case when l is null then 1 else 2 end f from t minus select 1, 2, 3, 4, 5, 6 from dual intersect (select 1, 2, 3, 4, 5, 6 from dual)

@@ -1,0 +1,1 @@
+select round(v, :p) a, round(-2.5) b, trunc(v, -2) c, mod(v, :m) d, mod(v, 0) e, ceil(v) f, floor(-v) g, abs(v) h, sign(v) i, power(v, 0.5) j, to_number(:t) k, greatest(v, :g, 3) l, least(x) m from t

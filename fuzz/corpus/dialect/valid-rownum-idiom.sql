@@ -1,0 +1,1 @@
+select * from (select id, nome from t order by nome desc) where rownum <= 10 and id > :min

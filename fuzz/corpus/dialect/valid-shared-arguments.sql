@@ -1,0 +1,1 @@
+select substr(substr(substr((select max(nome) from t), -2), :p), lpad((select count(*) from u), 3, '0')) x, greatest((select 1 from dual), :g) y from dual

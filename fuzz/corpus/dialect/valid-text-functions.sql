@@ -1,0 +1,1 @@
+select substr(nome, -3, 2) a, instr(nome, 'a', -1, 2) b, lpad(id, 5, '0') c, rpad(:x, 3) d, replace(cpf, '.', '') e, replace(cpf, :s) f, translate(cpf, '.-', 'x') g, initcap(nome) h, concat(:a, nome) i, ascii(nome) j, chr(65.5) k, length(0.5) l from t

@@ -1,0 +1,1 @@
+select trim(leading '0' from :a) a, trim(both from b) b, trim('x' from c) c, trim(null from d) d, ltrim(e, 'ab') e, rtrim(f) f, trim(g) g from t
