@@ -14,8 +14,13 @@
 #include <QPrinter>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velto::report {
 
@@ -92,6 +97,120 @@ QByteArray xmpMetadata(const QString &title, const QString &author, const QStrin
     xmp += QStringLiteral("  </rdf:RDF>\n</x:xmpmeta>\n<?xpacket end='w'?>");
     return xmp.toUtf8();
 }
+
+// The PDF file being written. QPdfWriter does not look at what its writes return, and
+// QSaveFile::commit() (Qt 6.4) renames the new file into place even when the write of its
+// last buffer failed (a full disk). So the writer's bytes pass through here: each write to
+// the file is checked, the file is synced, and its size on disk must equal the bytes
+// produced before it may replace the old one. Anything less leaves the old file as it was
+// and no temporary file behind. A device or a pipe is written in place instead: renaming over
+// it would replace it with a plain file (root may do that to /dev/full).
+class PdfOutput final : public QIODevice
+{
+public:
+    explicit PdfOutput(const QString &path) : m_path(path)
+    {
+        const QFileInfo target(path);
+        m_inPlace = target.exists() && !target.isFile() && !target.isDir();
+        if (m_inPlace)
+            m_file = std::make_unique<QFile>(path);
+        else
+            m_file = std::make_unique<QSaveFile>(path);
+        // Unbuffered: each write below reaches the system, and its result is the one seen.
+        if (!m_file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            throw std::runtime_error(QStringLiteral("Cannot create %1: %2").arg(path, m_file->errorString()).toStdString());
+        QIODevice::open(QIODevice::WriteOnly);
+    }
+    ~PdfOutput() override { discard(); }
+
+    bool isSequential() const override { return true; }
+
+    // Puts the complete file in place, or throws with the system's reason.
+    void commit()
+    {
+        writeBuffer();
+        if (m_failure.isEmpty() && !m_inPlace)
+            checkOnDisk();
+        if (!m_failure.isEmpty()) {
+            discard();
+            throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(m_path, m_failure).toStdString());
+        }
+        const bool done = m_inPlace || static_cast<QSaveFile &>(*m_file).commit();
+        const QString reason = m_file->errorString();
+        m_file.reset();
+        if (!done)
+            throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(m_path, reason).toStdString());
+    }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 len) override
+    {
+        if (!m_failure.isEmpty())
+            return -1;
+        m_buffer.append(data, len);
+        m_produced += len;
+        if (m_buffer.size() >= kChunk)
+            writeBuffer();
+        return m_failure.isEmpty() ? len : -1;
+    }
+
+private:
+    static constexpr qsizetype kChunk = 256 * 1024;
+
+    void writeBuffer()
+    {
+        if (m_buffer.isEmpty() || !m_failure.isEmpty())
+            return;
+        errno = 0;
+        const qint64 written = m_file->write(m_buffer);
+        if (written != m_buffer.size())
+            fail(m_file->errorString());
+        m_buffer.clear();
+    }
+
+    // What the system holds of the new file: all of it, on the disk.
+    void checkOnDisk()
+    {
+        const int fd = m_file->handle();
+        if (::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP)
+            return fail(QString::fromLocal8Bit(std::strerror(errno)));
+        struct stat st{};
+        if (::fstat(fd, &st) != 0)
+            return fail(QString::fromLocal8Bit(std::strerror(errno)));
+        if (qint64(st.st_size) != m_produced)
+            fail(QStringLiteral("%1 of %2 bytes were written").arg(qint64(st.st_size)).arg(m_produced));
+    }
+
+    void fail(const QString &reason)
+    {
+        if (!m_failure.isEmpty())
+            return;
+        m_failure = reason;
+        if (m_failure.isEmpty() || m_failure == QLatin1String("Unknown error"))
+            m_failure = errno ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("write failed");
+    }
+
+    // Drops the new file: the temporary file goes, the old file stays as it was.
+    void discard() noexcept
+    {
+        if (!m_file)
+            return;
+        if (!m_inPlace) {
+            auto &save = static_cast<QSaveFile &>(*m_file);
+            save.cancelWriting();
+            save.commit();   // removes the temporary file and returns false
+        }
+        m_file.reset();
+    }
+
+    QString m_path;
+    bool m_inPlace = false;
+    std::unique_ptr<QFileDevice> m_file;
+    QByteArray m_buffer;
+    qint64 m_produced = 0;
+    QString m_failure;
+};
 } // namespace
 
 void Report::Private::writePdf()
@@ -99,26 +218,9 @@ void Report::Private::writePdf()
     if (q->TextFileName.isEmpty())
         throw std::runtime_error("No file name was given for the PDF file");
     q->layout();
-    // QSaveFile writes next to the target and renames on commit: a failure or a cancel
-    // leaves no partial file. A device or a pipe is written in place instead: renaming over
-    // it would replace it with a plain file (root may do that to /dev/full).
-    const QFileInfo target(q->TextFileName);
-    const bool inPlace = target.exists() && !target.isFile() && !target.isDir();
-    std::unique_ptr<QFileDevice> output;
-    if (inPlace)
-        output = std::make_unique<QFile>(q->TextFileName);
-    else
-        output = std::make_unique<QSaveFile>(q->TextFileName);
-    QFileDevice &file = *output;
-    if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error(
-            QStringLiteral("Cannot create %1: %2").arg(q->TextFileName, file.errorString()).toStdString());
-    const auto cancelWriting = [&] {
-        if (!inPlace)
-            static_cast<QSaveFile &>(file).cancelWriting();
-    };
+    PdfOutput output(q->TextFileName);
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&output);
         writer.setResolution(kMeasureDpi);
         writer.setPageLayout(pageLayout());
         writer.setTitle(q->title.isEmpty() ? q->page.documentName : q->title);
@@ -137,18 +239,12 @@ void Report::Private::writePdf()
             paintRange(writer, painter, order);
         } catch (...) {
             painter.end();
-            cancelWriting();
-            throw;
+            throw;   // the output is discarded with it
         }
         if (!painter.end())
             throw std::runtime_error(QStringLiteral("Cannot write %1").arg(q->TextFileName).toStdString());
     }
-    // The writer does not look at what its writes returned: the device keeps the error.
-    const bool written = inPlace ? file.flush() && file.error() == QFileDevice::NoError
-                                 : static_cast<QSaveFile &>(file).commit();
-    if (!written)
-        throw std::runtime_error(
-            QStringLiteral("Cannot write %1: %2").arg(q->TextFileName, file.errorString()).toStdString());
+    output.commit();
 }
 
 void Report::Private::printToPrinter()
