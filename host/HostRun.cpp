@@ -459,15 +459,15 @@ int runR206Command(int argc, char **argv)
             plugin.LibExit();
             return 1;
         }
-        // A file left from an earlier run must not pass for this one.
-        QFile::remove(options.pdf);
+        // The file named by --pdf is left alone unless a complete new PDF replaces it: the
+        // export writes beside it and renames, so a refusal or a failure keeps what was there.
         const int written = plugin.printR206Pdf(options.company, options.romaneio, options.rastreabilidade.toUtf8().constData(),
                                                 options.emitido.toUtf8().constData(),
                                                 options.certificado.toUtf8().constData(), options.layout,
                                                 QFile::encodeName(options.pdf).constData());
         const QString error = plugin.error();
         plugin.LibExit();
-        if (!written || !QFileInfo::exists(options.pdf)) {
+        if (!written) {
             logLine(QStringLiteral("R206 was not printed: %1").arg(error));
             return 1;
         }

@@ -9,12 +9,20 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 using velto::db::Dialect;
 using velto::test::ProgramResult;
@@ -39,6 +47,54 @@ QMap<QString, QString> conninfoValues(const QString &conninfo)
     }
     PQconninfoFree(options);
     return out;
+}
+
+// What a refusal must leave of a file: its kind, mode, inode and bytes.
+QString fileState(const QString &path)
+{
+    struct stat st{};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("missing");
+    QString kind = S_ISREG(st.st_mode)    ? QStringLiteral("file")
+                   : S_ISFIFO(st.st_mode) ? QStringLiteral("fifo")
+                   : S_ISCHR(st.st_mode)  ? QStringLiteral("character device")
+                                          : QStringLiteral("other");
+    QString state = QStringLiteral("%1 mode %2 inode %3").arg(kind).arg(st.st_mode & 07777, 0, 8).arg(st.st_ino);
+    if (S_ISREG(st.st_mode)) {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            state += u' ' + QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1).toHex());
+    }
+    return state;
+}
+
+QStringList folderEntries(const QString &path)
+{
+    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// velto-host in a process whose files may not grow past `limitBytes`: a write past it fails
+// with EFBIG ("File too large"), as one on a full disk fails with ENOSPC.
+ProgramResult runHostWithFileLimit(const QStringList &args, qint64 limitBytes)
+{
+    QProcess p;
+    p.setChildProcessModifier([limitBytes] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{rlim_t(limitBytes), rlim_t(limitBytes)};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    p.start(velto::test::hostProgram(), args);
+    ProgramResult r;
+    if (!p.waitForFinished(60000)) {
+        r.timedOut = true;
+        p.kill();
+        p.waitForFinished();
+    }
+    r.crashed = r.timedOut || p.exitStatus() != QProcess::NormalExit;
+    r.status = r.crashed ? -1 : p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
 }
 
 } // namespace
@@ -140,11 +196,134 @@ private slots:
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         if (status == 2)
             return;   // nothing ran
+        // A refusal leaves the earlier file as it was; only a complete new PDF replaces it.
         QFile written(pdf);
-        const bool exists = written.open(QIODevice::ReadOnly);
-        QCOMPARE(exists, status == 0);
-        if (exists)
-            QVERIFY(written.size() > 1000);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray bytes = written.readAll();
+        if (status == 0)
+            QVERIFY(bytes.size() > 1000 && bytes.startsWith("%PDF-") && bytes.trimmed().endsWith("%%EOF"));
+        else
+            QCOMPARE(bytes, QByteArrayLiteral("%PDF-1.4 of an earlier run"));
+    }
+
+    // A refusal never touches the file named by --pdf: not an earlier certificate, not a
+    // read-only file, not a pipe or a device node, not a database file named by mistake.
+    void r206RefusalLeavesTheTarget_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("target");   // what --pdf names
+        QTest::addColumn<QString>("message");
+        const QStringList list{"--company", "1", "--romaneio", "1001"};
+        QTest::newRow("company refused, earlier certificate")
+            << QStringList{"--company", "3", "--romaneio", "1006"} << "file"
+            << "R206: a empresa 3 não está entre as empresas permitidas ao usuário";
+        QTest::newRow("no rows, read-only file") << QStringList{"--company", "1", "--romaneio", "1007"}
+                                                 << "read-only file" << "Não há dados para a Impressão do Relatório!";
+        QTest::newRow("bad date, named pipe") << list + QStringList{"--emitido", "32/12/2026"} << "fifo"
+                                              << "is not a date DD/MM/YYYY";
+        QTest::newRow("text too long, the kit's fiscal database")
+            << list + QStringList{"--certificado", QString(26, u'9')} << "kit file" << "has more than 25 characters";
+        if (::geteuid() == 0)   // only root makes device nodes
+            QTest::newRow("no rows, device node") << QStringList{"--company", "1", "--romaneio", "1007"} << "device"
+                                                  << "Não há dados para a Impressão do Relatório!";
+    }
+    void r206RefusalLeavesTheTarget()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, target);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString db = dir.filePath(QStringLiteral("host.db"));
+        velto::test::copySeededSqlite(db);
+        QString pdf = dir.filePath(QStringLiteral("r206.pdf"));
+        const QByteArray path = QFile::encodeName(pdf);
+        if (target == QLatin1String("file") || target == QLatin1String("read-only file")) {
+            QFile earlier(pdf);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("%PDF-1.4 certificate printed yesterday\n");
+            earlier.close();
+            QCOMPARE(::chmod(path.constData(), target == QLatin1String("file") ? 0640 : 0444), 0);
+        } else if (target == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        } else if (target == QLatin1String("device")) {
+            QCOMPARE(::mknod(path.constData(), S_IFCHR | 0600, makedev(1, 3)), 0);
+        } else {
+            pdf = db + QStringLiteral(".velto_fis.db");
+        }
+        const QString before = fileState(pdf);
+        const QStringList entries = folderEntries(dir.path());
+        const ProgramResult r = runHostProgram(QStringList{QStringLiteral("r206"), QStringLiteral("--db"), db} + args
+                                               + QStringList{QStringLiteral("--pdf"), pdf});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QCOMPARE(fileState(pdf), before);
+        QCOMPARE(folderEntries(dir.path()), entries);
+    }
+
+    // A complete new PDF replaces the earlier file and keeps its mode.
+    void r206ReplacesTheTargetWhenPrinted()
+    {
+        QTemporaryDir dir;
+        const QString db = dir.filePath(QStringLiteral("host.db"));
+        velto::test::copySeededSqlite(db);
+        const QString pdf = dir.filePath(QStringLiteral("r206.pdf"));
+        QFile earlier(pdf);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("%PDF-1.4 certificate printed yesterday\n");
+        earlier.close();
+        QCOMPARE(::chmod(QFile::encodeName(pdf).constData(), 0640), 0);
+        const QStringList entries = folderEntries(dir.path());
+        const ProgramResult r = runHostProgram(
+            {QStringLiteral("r206"), QStringLiteral("--db"), db, QStringLiteral("--company"), QStringLiteral("1"),
+             QStringLiteral("--romaneio"), QStringLiteral("1001"), QStringLiteral("--pdf"), pdf});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(fileState(pdf).startsWith(QLatin1String("file mode 640 ")), qPrintable(fileState(pdf)));
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {pdf});
+        QVERIFY(info.waitForFinished(30000));
+        QCOMPARE(info.exitCode(), 0);
+        QVERIFY(QString::fromUtf8(info.readAllStandardOutput()).contains(QStringLiteral("romaneio 1001")));
+        QCOMPARE(folderEntries(dir.path()), entries);
+    }
+
+    // A disk that fills while the PDF is written: the print fails with the system's reason,
+    // the earlier file stays as it was, and no temporary file is left beside it.
+    void r206FullDiskKeepsTheEarlierFile_data()
+    {
+        QTest::addColumn<qint64>("shortBy");   // bytes the file may not reach, from its end
+        QTest::newRow("last bytes") << qint64(64);
+        QTest::newRow("last page") << qint64(8192);
+    }
+    void r206FullDiskKeepsTheEarlierFile()
+    {
+        QFETCH(qint64, shortBy);
+        QTemporaryDir dir;
+        const QString db = dir.filePath(QStringLiteral("host.db"));
+        velto::test::copySeededSqlite(db);
+        // The load list of about 150 lines: a PDF larger than SQLite's shared-memory file,
+        // which the limit must let through.
+        const QStringList print{QStringLiteral("r206"), QStringLiteral("--db"), db, QStringLiteral("--company"),
+                                QStringLiteral("1"), QStringLiteral("--romaneio"), QStringLiteral("1003"),
+                                QStringLiteral("--pdf")};
+        const QString probe = dir.filePath(QStringLiteral("probe.pdf"));
+        const ProgramResult whole = runHostProgram(print + QStringList{probe});
+        QCOMPARE(whole.status, 0);
+        const qint64 size = QFileInfo(probe).size();
+        QVERIFY2(size - shortBy > 40000, qPrintable(QString::number(size)));
+
+        const QString pdf = dir.filePath(QStringLiteral("r206.pdf"));
+        QFile earlier(pdf);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("%PDF-1.4 certificate printed yesterday\n");
+        earlier.close();
+        const QString before = fileState(pdf);
+        const QStringList entries = folderEntries(dir.path());
+        const ProgramResult r = runHostWithFileLimit(print + QStringList{pdf}, size - shortBy);
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("R206 was not printed: ")) && r.err.contains(QStringLiteral("File too large")),
+                 qPrintable(r.err));
+        QCOMPARE(fileState(pdf), before);
+        QCOMPARE(folderEntries(dir.path()), entries);
     }
 
     // The hand-over rows go to the plug-in or nowhere: a failed hand-over deletes them.
