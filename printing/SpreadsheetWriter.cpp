@@ -1,4 +1,5 @@
 #include "SpreadsheetWriter.h"
+#include "XlsxCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,6 +98,18 @@ QStringView cellText(const QString &text)
     if (text.at(n - 1).isHighSurrogate())
         --n;
     return QStringView(text).left(n);
+}
+
+// Why the library's temporary files could not hold `bytes`: the system's text for a file of
+// that size in the temporary folder (a full disk, a file-size limit), or empty when one fits
+// now. Space is only reserved, never written, and given back at once.
+QString temporarySpaceFault(quint64 bytes)
+{
+    QTemporaryFile probe(QDir::tempPath() + QStringLiteral("/.velto-space.XXXXXX"));
+    if (!probe.open())
+        return probe.errorString();
+    const int error = ::posix_fallocate(probe.handle(), 0, off_t(bytes));
+    return error == 0 ? QString() : QString::fromLocal8Bit(std::strerror(error));
 }
 
 } // namespace
@@ -191,13 +205,29 @@ void XlsxWorkbook::fail(const QString &reason) const
                                .toStdString());
 }
 
-void XlsxWorkbook::check(int result, int column, int row) const
+void XlsxWorkbook::check(int result, int column, int row)
 {
     if (result != LXW_NO_ERROR)
         fail(QStringLiteral("cell (%1, %2): %3")
                  .arg(column)
                  .arg(row)
                  .arg(QString::fromUtf8(lxw_strerror(lxw_error(result)))));
+    if (row != m_checkedRow) {
+        // A row is written out once the next one starts.
+        m_checkedRow = row;
+        checkSpill();
+    }
+}
+
+void XlsxWorkbook::checkSpill() const
+{
+    // The rows go to a temporary file of the library, which does not look at what its
+    // writes return: a full disk shows only in the file's error flag, with errno still set
+    // by the write that failed.
+    const int error = errno;
+    FILE *spill = m_sheet ? m_sheet->optimize_tmpfile : nullptr;
+    if (spill && ferror(spill))
+        fail(QString::fromLocal8Bit(std::strerror(error ? error : EIO)));
 }
 
 void XlsxWorkbook::writeText(int column, int row, const QString &text)
@@ -257,6 +287,11 @@ void XlsxWorkbook::save()
 {
     if (!m_book)
         fail(QStringLiteral("already saved"));
+    if (FILE *spill = m_sheet ? m_sheet->optimize_tmpfile : nullptr) {
+        errno = 0;
+        std::fflush(spill);
+        checkSpill();
+    }
     lxw_error result;
     int error = 0;
     {
@@ -266,6 +301,7 @@ void XlsxWorkbook::save()
         error = errno;
     }
     m_book = nullptr;
+    m_sheet = nullptr;
     if (result != LXW_NO_ERROR) {
         QString reason = QString::fromUtf8(lxw_strerror(result));
         if (error)
@@ -275,6 +311,24 @@ void XlsxWorkbook::save()
     if (m_direct) {
         m_writePath.clear();
         return;
+    }
+    // On the disk, and whole, before it replaces anything: the library reports success even
+    // when the temporary file of a part could not be written in full.
+    {
+        const int fd = ::open(encodeName(m_writePath).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || (::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP)) {
+            const int syncError = errno;
+            if (fd >= 0)
+                ::close(fd);
+            fail(QString::fromLocal8Bit(std::strerror(syncError)));
+        }
+        ::close(fd);
+    }
+    const XlsxFault fault = xlsxArchiveFault(m_writePath);
+    if (!fault.text.isEmpty()) {
+        const QString reason = temporarySpaceFault(fault.partBytes + 65536);
+        fail(QStringLiteral("%1the file was not written completely (%2)")
+                 .arg(reason.isEmpty() ? QString() : reason + QStringLiteral(": "), fault.text));
     }
     const QFileInfo old(m_path);
     QFile::setPermissions(m_writePath, old.exists() ? old.permissions() : newFilePermissions());

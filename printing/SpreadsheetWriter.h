@@ -67,7 +67,8 @@ public:
 private:
     void open(const QString &path, const QStringList &sheetNames);
     void discard() noexcept;
-    void check(int result, int column, int row) const;
+    void check(int result, int column, int row);
+    void checkSpill() const;
     [[noreturn]] void fail(const QString &reason) const;
 
     QString m_path;          // where the file ends up
@@ -77,6 +78,7 @@ private:
     lxw_worksheet *m_sheet = nullptr;
     lxw_format *m_dateFormat = nullptr;
     lxw_format *m_dateTimeFormat = nullptr;
+    int m_checkedRow = -1;   // the last row whose predecessor was checked on disk
     QByteArray m_utf8;       // reused for every text cell
     QStringEncoder m_encoder{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
 };
