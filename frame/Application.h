@@ -109,6 +109,20 @@ public:
     // windows in a nested event loop.
     int showModal(QWidget *window);
 
+    // --- unattended calls ----------------------------------------------------------------
+    // A batch call runs with nobody at the screen. While one runs, a statement the server is
+    // slow with opens no wait window and a long report no progress window; the query timeout
+    // still bounds every wait. Scopes nest.
+    class Unattended
+    {
+    public:
+        Unattended() { ++instance().m_unattended; }
+        ~Unattended() { --instance().m_unattended; }
+        Unattended(const Unattended &) = delete;
+        Unattended &operator=(const Unattended &) = delete;
+    };
+    bool unattended() const { return m_unattended > 0; }
+
 private:
     Application();
     ~Application() override;
@@ -117,6 +131,7 @@ private:
     ModalScript m_modalScript;
     QList<QPointer<QWidget>> m_owned;
     QString m_lastError;
+    int m_unattended = 0;
 };
 
 // Shows a message box with the library's caption convention (".:: Advertência ::.").

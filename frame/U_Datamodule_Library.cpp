@@ -1,4 +1,5 @@
 #include "U_Datamodule_Library.h"
+#include "Application.h"
 #include "LibraryStatements.h"
 
 #include "db/Database.h"
@@ -177,7 +178,8 @@ struct QueryWait {
 
     db::WaitAction waiting(std::chrono::milliseconds waited)
     {
-        if (waited < kShowAfter || !qobject_cast<QApplication *>(QCoreApplication::instance()))
+        if (waited < kShowAfter || !qobject_cast<QApplication *>(QCoreApplication::instance())
+            || Application::instance().unattended())
             return db::WaitAction::Continue;
         if (!dialog) {
             cancelRequested = false;

@@ -65,7 +65,8 @@ public:
     void Database1AfterConnect(db::Database &Sender);
 
     // The wait handler the data module installs: after about a second of waiting for a
-    // statement it shows a small "Aguarde..." window whose "Cancelar" button cancels it.
+    // statement it shows a small "Aguarde..." window whose "Cancelar" button cancels it
+    // (never during an unattended call, Application::Unattended).
     static db::WaitHandler queryWaitHandler();
 
 private:

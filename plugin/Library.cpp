@@ -242,6 +242,8 @@ void PrintR206Pdf(const reports::RelatorioEmbarquePdf &request)
     ensureStartedUp();
     if (!DataModule_Library || !DataModule_Library->Database1()->handle())
         throw std::runtime_error("VeltoPrintR206Pdf: call DBSync first (no host connection)");
+    // Batch printing: nobody is at the screen to see a wait or progress window.
+    const Application::Unattended unattended;
     reports::imprimirRelatorioEmbarquePdf(request);
 }
 

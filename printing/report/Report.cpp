@@ -160,7 +160,7 @@ Progress::~Progress() = default;
 void Progress::tick(int pages, int total)
 {
     if (!m_dialog) {
-        if (m_timer.elapsed() < m_report->progressDelayMs || !hasGui())
+        if (m_timer.elapsed() < m_report->progressDelayMs || !hasGui() || frame::Application::instance().unattended())
             return;
         m_dialog = std::make_unique<QProgressDialog>();
         m_dialog->setWindowTitle(m_report->page.documentName);

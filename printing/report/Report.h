@@ -233,7 +233,8 @@ public:
 
     // --- feedback for long runs -----------------------------------------------------------
     // Layout or printing that still runs after this many milliseconds shows a progress
-    // dialog with the page count and a cancel button; a cancel is frame::Abort.
+    // dialog with the page count and a cancel button; a cancel is frame::Abort. None shows
+    // during an unattended call (frame::Application::Unattended).
     int progressDelayMs = 1000;
     // Called each time the progress dialog is updated (a test can press its cancel button).
     std::function<void(QProgressDialog *dialog)> progressUpdated;

@@ -3,6 +3,7 @@
 #include "db/DbError.h"
 #include "frame/GridLocalizer.h"
 #include "plugin/Library.h"
+#include "frame/Application.h"
 #include "frame/U_Datamodule_Library.h"
 
 #include "db/Query.h"
@@ -101,6 +102,7 @@ private slots:
     void roleActivation_data();
     void roleActivation();
     void waitWindow();
+    void waitWindow_notWhenUnattended();
     void waitWindow_cancelsPostgresStatement();
 
 private:
@@ -431,6 +433,34 @@ void TestFrameDataModule::waitWindow()
     QVERIFY(findWindow());
     handler.ended();
     QVERIFY(!findWindow());
+}
+
+// During an unattended call (a batch print) a slow statement shows no window; the handler
+// only lets the wait go on, which the query timeout bounds.
+void TestFrameDataModule::waitWindow_notWhenUnattended()
+{
+    using namespace std::chrono_literals;
+    const auto windows = [] {
+        int n = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            n += w->isVisible();
+        return n;
+    };
+    const int before = windows();
+    const velto::db::WaitHandler handler = frame::TDataModule_Library::queryWaitHandler();
+    {
+        const frame::Application::Unattended unattended;
+        for (auto waited : {500ms, 1100ms, 5000ms, 60000ms}) {
+            QCOMPARE(handler.waiting(waited), velto::db::WaitAction::Continue);
+            QCOMPARE(windows(), before);
+        }
+        handler.ended();
+    }
+    // Attended again: the window shows.
+    QCOMPARE(handler.waiting(1100ms), velto::db::WaitAction::Continue);
+    QCOMPARE(windows(), before + 1);
+    handler.ended();
+    QCOMPARE(windows(), before);
 }
 
 // The window the data module installs cancels a statement the server is slow with, and the

@@ -88,6 +88,8 @@ private slots:
     void batchPdf();
     void batchPdfHeaderTexts_data();
     void batchPdfHeaderTexts();
+    void batchPdfShowsNoWindow_data();
+    void batchPdfShowsNoWindow();
     void soak();
 
 private:
@@ -410,6 +412,78 @@ void TestPlugin::batchPdfHeaderTexts()
     QVERIFY(m_shown.isEmpty());
     p.libExit();
     QCOMPARE(p.unload(), 0);
+}
+
+namespace {
+
+// Every window that is shown while it watches, by class, name and title.
+class WindowWatch : public QObject
+{
+public:
+    QStringList shown;
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && object->isWidgetType() && static_cast<QWidget *>(object)->isWindow()) {
+            auto *w = static_cast<QWidget *>(object);
+            shown << QStringLiteral("%1 %2 \"%3\"").arg(QString::fromLatin1(w->metaObject()->className()),
+                                                       w->objectName(), w->windowTitle());
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+// A batch call shows no window, however slow the server: no "Aguarde..." window, no progress,
+// no dialog. The query timeout still bounds it, and its reason goes to VeltoLastError.
+void TestPlugin::batchPdfShowsNoWindow_data()
+{
+    QTest::addColumn<double>("sleepSeconds");     // in the permission function, for company 1
+    QTest::addColumn<QString>("queryTimeout");    // the hand-over's QUERY TIMEOUT; empty: the default
+    QTest::addColumn<QString>("error");           // empty: printed
+    QTest::newRow("slow statement") << 1.6 << QString() << QString();
+    QTest::newRow("past the query timeout")
+        << 6.0 << QStringLiteral("2") << QStringLiteral("The database server did not answer within 2 s; the statement was cancelled");
+}
+
+void TestPlugin::batchPdfShowsNoWindow()
+{
+    QFETCH(double, sleepSeconds);
+    QFETCH(QString, queryTimeout);
+    QFETCH(QString, error);
+    if (!velto::test::postgresAvailable())
+        QSKIP("no PostgreSQL server (VELTO_PG_CONNINFO)");
+    auto kit = velto::test::Kit::create(Dialect::PostgreSQL);
+    kit->exec(QStringLiteral(
+        "CREATE OR REPLACE FUNCTION velto.permissao_empresa(p_codigo double precision) RETURNS integer "
+        "LANGUAGE plpgsql VOLATILE AS $f$ BEGIN "
+        "IF p_codigo = 1 THEN PERFORM pg_sleep(%1); END IF; "
+        "RETURN CASE WHEN EXISTS (SELECT 1 FROM velto_fis.permissao_empresa "
+        "WHERE codigo_empresa = trunc(p_codigo) AND permite = 1) THEN 1 ELSE 0 END; END $f$")
+                  .arg(sleepSeconds));
+    if (!queryTimeout.isEmpty())
+        kit->exec(QStringLiteral("INSERT INTO velto.velto_session(name, c_value, n_value) "
+                                 "VALUES ('*BDE*QUERY TIMEOUT', '%1', 1)").arg(queryTimeout));
+    QTemporaryDir dir;
+    const QByteArray pdf = QFile::encodeName(dir.filePath(QStringLiteral("r206.pdf")));
+    Plugin p;
+    QVERIFY2(p.load(), dlerror());
+    p.dbSync(nullptr, kit->handle(), nullptr);
+    QCOMPARE(p.error(), QString());
+    WindowWatch watch;
+    qApp->installEventFilter(&watch);
+    const int written = p.printPdf(1, 1001, "RR-1", "16/12/2026", nullptr, 0, pdf.constData());
+    qApp->removeEventFilter(&watch);
+    const QString lastError = p.error();
+    p.libExit();
+    QCOMPARE(p.unload(), 0);
+    QCOMPARE(watch.shown, QStringList());
+    QVERIFY(m_shown.isEmpty());
+    QCOMPARE(lastError, error);
+    QCOMPARE(written, error.isEmpty() ? 1 : 0);
+    QCOMPARE(QFile::exists(QString::fromLocal8Bit(pdf)), error.isEmpty());
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -477,6 +478,32 @@ private slots:
             if (!page.trimmed().isEmpty())
                 printed << page.section(QLatin1Char('\n'), 1, 1);
         QCOMPARE(printed, pages);
+    }
+
+    // An unattended call (a batch print) shows no progress window, however long it runs.
+    void noProgressWhenUnattended()
+    {
+        fill(20, 40);
+        db::Query query;
+        query.setSql({"select * from linha order by romaneio, peso"});
+        query.open();
+        Layout l;
+        build(l, query);
+        QTemporaryDir out;
+        l.report.DeviceType = QStringLiteral("PDFFile");
+        l.report.TextFileName = out.filePath(QStringLiteral("lote.pdf"));
+        l.report.progressDelayMs = 0;
+        int updates = 0;
+        l.report.progressUpdated = [&](QProgressDialog *) { ++updates; };
+        {
+            const frame::Application::Unattended unattended;
+            l.report.Print();
+        }
+        QCOMPARE(updates, 0);
+        QVERIFY(QFileInfo(l.report.TextFileName).size() > 1000);
+        // Attended again: the same run shows its progress.
+        l.report.Print();
+        QVERIFY(updates > 0);
     }
 
     void cancelLeavesNoFile_data()
