@@ -110,8 +110,7 @@ public:
             m_user = qEnvironmentVariable("USER");
         } else {
             m_pg = velto::hostdb::openPostgres(o.pgConninfo);
-            if (!velto::hostdb::postgresHasKit(m_pg))
-                velto::hostdb::createPostgres(m_pg);
+            velto::hostdb::ensurePostgres(m_pg);
             m_handle.backend = VELTO_DB_POSTGRES;
             m_handle.connection = m_pg;
             m_server = velto::host::conninfoWithoutSecrets(o.pgConninfo);

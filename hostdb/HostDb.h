@@ -37,10 +37,11 @@ QStringList schemaNames();
 // Creates the host database at `path` (main file plus one file per schema) with schema and
 // seed data; a missing or empty (0-byte) file is new. On a database that already holds the
 // kit it changes nothing, so it may run on every start. Every file the kit creates carries
-// its number in the header (PRAGMA application_id); a database of another application (any
-// other file that is not one the kit made, including one the kit made before it wrote the
-// number: those have its marker table and get the number now) is refused with Error before
-// anything is written or created beside it.
+// its number in the header (PRAGMA application_id); a file of another application, the main
+// one or any schema's, is refused with Error naming it before anything is written or created
+// (a database the kit made before it wrote the number has its marker table and its tables,
+// and gets the number now). Processes that start together on a new database wait for the
+// one that creates it (the check and the creation happen under one write lock).
 void createSqlite(const QString &path);
 
 // Opens the host database at `path`, which createSqlite made, and prepares the connection as
@@ -68,9 +69,15 @@ void registerSqliteRoutines(sqlite3 *db);
 // Creates schemas, tables, routines and seed data in the connection's database, makes
 // 'ISO, DMY' the database's date style (and the current session's), and, when the
 // environment variable VELTO_ROLE_PASSWORD is set, the role VELTO_USER with that password.
-// Idempotent. Refuses a database without the kit that already holds objects of its own
-// (another application's).
+// Idempotent; sessions that run it together on one database take turns (an advisory lock).
+// Refuses a database without the kit that already holds objects of its own (another
+// application's).
 void createPostgres(PGconn *conn);
+
+// Creates the kit (as createPostgres) unless the database holds it already: what a host runs
+// at every start. Of the desktops that meet a new database together, the first creates the
+// kit and the others, waiting for it, change nothing.
+void ensurePostgres(PGconn *conn);
 
 // For a database copied from a kit database (CREATE DATABASE ... TEMPLATE): what a copy does
 // not inherit, the database's date style and the role, as createPostgres makes them.

@@ -10,6 +10,9 @@ using namespace detail;
 
 namespace {
 
+// The advisory lock held while the kit is created ("VELT").
+constexpr qint64 kCreationLock = 0x56454c54;
+
 template<typename F>
 void inTransaction(PGconn *conn, F &&body)
 {
@@ -74,7 +77,30 @@ bool postgresHasKit(PGconn *conn)
     return pgScalar(conn, QStringLiteral("SELECT count(*) FROM velto.velto_hostdb")).toInt() > 0;
 }
 
-void createPostgres(PGconn *conn)
+namespace {
+
+// Holds the kit's creation lock: desktops that meet a new database together create the kit
+// one at a time. (An advisory lock is the database's own: other databases on the server are
+// not held up.)
+class CreationLock
+{
+public:
+    explicit CreationLock(PGconn *conn) : m_conn(conn)
+    {
+        pgExec(conn, QStringLiteral("SELECT pg_advisory_lock(%1)").arg(kCreationLock));
+    }
+    ~CreationLock()
+    {
+        PQclear(PQexec(m_conn, QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(kCreationLock).toUtf8().constData()));
+    }
+    CreationLock(const CreationLock &) = delete;
+    CreationLock &operator=(const CreationLock &) = delete;
+
+private:
+    PGconn *m_conn;
+};
+
+void createLocked(PGconn *conn)
 {
     // The kit goes only into a database of its own: one without it that already holds tables
     // or other objects belongs to another application and is left alone.
@@ -104,6 +130,24 @@ void createPostgres(PGconn *conn)
     pgExec(conn, QStringLiteral("SET datestyle = 'ISO, DMY'"));
     createRole(conn);
     pgExec(conn, QStringLiteral("ANALYZE"));
+}
+
+} // namespace
+
+void createPostgres(PGconn *conn)
+{
+    const CreationLock lock(conn);
+    createLocked(conn);
+}
+
+void ensurePostgres(PGconn *conn)
+{
+    if (postgresHasKit(conn))
+        return;
+    const CreationLock lock(conn);
+    // Another desktop may have made it while this one waited.
+    if (!postgresHasKit(conn))
+        createLocked(conn);
 }
 
 void preparePostgresCopy(PGconn *conn)

@@ -62,8 +62,7 @@ int main(int argc, char **argv)
         velto::hostdb::GeneratedLoadList g;
         if (!pg.isEmpty()) {
             PGconn *conn = velto::hostdb::openPostgres(pg);
-            if (!velto::hostdb::postgresHasKit(conn))
-                velto::hostdb::createPostgres(conn);
+            velto::hostdb::ensurePostgres(conn);
             timer.start();
             g = velto::hostdb::generateLoadListPostgres(conn, lots, empresa, saida);
             PQfinish(conn);

@@ -166,8 +166,7 @@ int main(int argc, char **argv)
         sqlite3_close_v2(lite);
         if (!pg.isEmpty()) {
             PGconn *conn = hostdb::openPostgres(QString::fromUtf8(pg));
-            if (!hostdb::postgresHasKit(conn))
-                hostdb::createPostgres(conn);
+            hostdb::ensurePostgres(conn);
             const hostdb::GeneratedLoadList pgList = hostdb::generateLoadListPostgres(conn, lots);
             VeltoDbHandle pgHandle{VELTO_DB_HANDLE_MAGIC, VELTO_DB_POSTGRES, conn};
             {

@@ -162,6 +162,98 @@ private slots:
         }
     }
 
+    // The files beside the main one pass the same check before anything is written: another
+    // application's file where a schema's file belongs is refused by name, and nothing of the
+    // host database is created or changed, whether it is new or already there.
+    void foreignSchemaFileRefused_data()
+    {
+        QTest::addColumn<QString>("schema");
+        QTest::addColumn<bool>("existing");   // the host database is already there
+        QTest::addColumn<QByteArray>("sql");   // builds the foreign file with SQLite when set
+        const QByteArray database = QByteArrayLiteral("PRAGMA journal_mode = WAL; CREATE TABLE contato (nome text); "
+                                                      "INSERT INTO contato VALUES ('Ana');");
+        for (const char *schema : {"velto_fis", "velto_ven", "velto_fin", "velto_pcp", "velto_mat"}) {
+            QTest::addRow("new host database, %s", schema) << QString::fromLatin1(schema) << false << database;
+            QTest::addRow("existing host database, %s", schema) << QString::fromLatin1(schema) << true << database;
+        }
+        QTest::newRow("new host database, text file") << QStringLiteral("velto_ven") << false << QByteArray();
+        QTest::newRow("existing host database, another application's id")
+            << QStringLiteral("velto_fis") << true << QByteArrayLiteral("PRAGMA application_id = 42; CREATE TABLE empresa (x);");
+    }
+    void foreignSchemaFileRefused()
+    {
+        QFETCH(QString, schema);
+        QFETCH(bool, existing);
+        QFETCH(QByteArray, sql);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("t.db"));
+        if (existing)
+            velto::test::copySeededSqlite(path);
+        const QString sibling = path + QLatin1Char('.') + schema + QStringLiteral(".db");
+        QFile::remove(sibling);
+        if (!sql.isEmpty()) {
+            sqlite3 *db = nullptr;
+            QCOMPARE(sqlite3_open(sibling.toUtf8().constData(), &db), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        } else {
+            QFile f(sibling);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArrayLiteral("nome;cidade\nAna;Cuiabá\n").repeated(20));
+        }
+        const auto snapshot = [&] {
+            QStringList state;
+            for (const QString &name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+                QFile f(dir.filePath(name));
+                f.open(QIODevice::ReadOnly);
+                state << name + u' '
+                             + QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1).toHex());
+            }
+            return state;
+        };
+        const QStringList before = snapshot();
+        const QString expected =
+            sibling + QStringLiteral(" is not a VELTO host database (the host did not create it); it was left unchanged");
+        QString message;
+        try {
+            velto::hostdb::createSqlite(path);
+        } catch (const velto::hostdb::Error &e) {
+            message = QString::fromUtf8(e.what());
+        }
+        QCOMPARE(message, expected);
+        QCOMPARE(snapshot(), before);
+        if (existing) {
+            message.clear();
+            try {
+                sqlite3_close_v2(velto::hostdb::openSqlite(path));
+            } catch (const velto::hostdb::Error &e) {
+                message = QString::fromUtf8(e.what());
+            }
+            QCOMPARE(message, expected);
+            QCOMPARE(snapshot(), before);
+        }
+    }
+
+    // A creation that stopped half-way (the files carry the kit's number, the tables are not
+    // all there) is the kit's own: the next start completes it.
+    void halfCreatedDatabaseCompleted()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("t.db"));
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "PRAGMA application_id = 1447382100", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        QFile sibling(path + QStringLiteral(".velto_ven.db"));
+        QVERIFY(sibling.open(QIODevice::WriteOnly));   // created, still empty
+        sibling.close();
+        velto::hostdb::createSqlite(path);
+        db = velto::hostdb::openSqlite(path);
+        const auto counts = velto::test::sqliteRows(db, QLatin1String(kCounts));
+        sqlite3_close_v2(db);
+        QCOMPARE(counts.value(0).value(0), QStringLiteral("4"));
+    }
+
     // A database the kit made before it marked its files keeps working and gets the mark;
     // an empty file is a new database.
     void kitDatabasesAreRecognised_data()
