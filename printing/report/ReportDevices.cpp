@@ -160,12 +160,19 @@ private:
 
     void writeBuffer()
     {
-        if (m_buffer.isEmpty() || !m_failure.isEmpty())
-            return;
-        errno = 0;
-        const qint64 written = m_file->write(m_buffer);
-        if (written != m_buffer.size())
-            fail(m_file->errorString());
+        qsizetype done = 0;
+        while (done < m_buffer.size() && m_failure.isEmpty()) {
+            errno = 0;
+            const qint64 n = m_file->write(m_buffer.constData() + done, m_buffer.size() - done);
+            const int error = errno;
+            if (n > 0) {
+                done += qsizetype(n);
+                continue;
+            }
+            // A short write comes back without an error; the next write, which fails, says why.
+            fail(m_file->error() != QFileDevice::NoError ? m_file->errorString()
+                                                         : QString::fromLocal8Bit(std::strerror(error ? error : EIO)));
+        }
         m_buffer.clear();
     }
 
@@ -184,11 +191,8 @@ private:
 
     void fail(const QString &reason)
     {
-        if (!m_failure.isEmpty())
-            return;
-        m_failure = reason;
-        if (m_failure.isEmpty() || m_failure == QLatin1String("Unknown error"))
-            m_failure = errno ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("write failed");
+        if (m_failure.isEmpty())
+            m_failure = reason.isEmpty() ? QString::fromLocal8Bit(std::strerror(EIO)) : reason;
     }
 
     // Drops the new file: the temporary file goes, the old file stays as it was.
