@@ -28,6 +28,7 @@
 #include <sqlite3.h>
 
 #include <dlfcn.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -253,8 +254,17 @@ struct Phase {
     double perSecond = 0;    // successful prints per second
     double medianMs = 0;
     double p95Ms = 0;
+    double cpuSeconds = 0;   // used by the clients (and the velto-host they ran), not the server
     QStringList failures;    // the first few reasons
 };
+
+double childrenCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 double percentile(std::vector<double> values, double p)
 {
@@ -270,6 +280,7 @@ Phase runPhase(const QString &self, int clients, int prints, const QString &via,
 {
     Phase phase;
     phase.clients = clients;
+    const double cpuBefore = childrenCpuSeconds();
     std::vector<std::unique_ptr<QProcess>> processes;
     for (int c = 0; c < clients; ++c) {
         const QString out = QDir(outDir).filePath(QStringLiteral("c%1").arg(c));
@@ -317,6 +328,7 @@ Phase runPhase(const QString &self, int clients, int prints, const QString &via,
                                       .arg(singleLine(QString::fromUtf8(p->readAllStandardError()).right(200)));
         }
     }
+    phase.cpuSeconds = childrenCpuSeconds() - cpuBefore;
     phase.seconds = last > first ? double(last - first) / 1e9 : 0;
     phase.perSecond = phase.seconds > 0 ? double(times.size()) / phase.seconds : 0;
     phase.medianMs = percentile(times, 0.5);
@@ -336,7 +348,8 @@ void printPhase(const char *label, const Phase &phase, const Phase *alone)
     std::printf(", p95 %7.1f ms", phase.p95Ms);
     if (alone && alone->p95Ms > 0)
         std::printf(" (%.2fx)", phase.p95Ms / alone->p95Ms);
-    std::printf("; failed %d\n", phase.failed);
+    std::printf("; failed %d; clients' CPU %.1f ms per print\n", phase.failed,
+                phase.prints.empty() ? 0.0 : phase.cpuSeconds * 1000 / double(phase.prints.size()));
     for (const QString &f : phase.failures)
         std::printf("      failure: %s\n", qPrintable(f));
     std::fflush(stdout);
