@@ -6,6 +6,7 @@
 #include "frame/U_Datamodule_Library.h"
 
 #include "db/Query.h"
+#include "db/postgres/PgConnection.h"
 #include "support/TestBackends.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 
@@ -49,7 +51,7 @@ void registerHostRoutines(void *handle)
                             nullptr);
 }
 
-QStringList g_sent;   // every statement an own SQLite connection ran, with its values
+QStringList g_sent;   // what an own connection sent: SQLite statements with their values, PostgreSQL's trace
 
 int traceStatement(unsigned, void *, void *stmt, void *)
 {
@@ -373,6 +375,22 @@ void TestFrameDataModule::roleActivation()
         velto::db::Database::setSqliteOpenHook(registerHostRoutines);
         g_sent.clear();
     });
+    // On PostgreSQL every message the connection sends from the set-up on is traced, the
+    // role statement first.
+    QTemporaryFile traceFile;
+    QVERIFY(traceFile.open());
+    FILE *trace = nullptr;
+    PGconn *traced = nullptr;
+    if (dialect == velto::db::Dialect::PostgreSQL) {
+        trace = std::fopen(QFile::encodeName(traceFile.fileName()).constData(), "w");
+        QVERIFY(trace);
+        db->afterConnect = [setUp = db->afterConnect, trace, &traced](velto::db::Database &sender) {
+            traced = static_cast<velto::db::PgConnection &>(sender.connection()).handle();
+            PQtrace(traced, trace);
+            PQsetTraceFlags(traced, PQTRACE_SUPPRESS_TIMESTAMPS);
+            setUp(sender);
+        };
+    }
 
     QString error;
     try {
@@ -380,7 +398,22 @@ void TestFrameDataModule::roleActivation()
     } catch (const velto::db::DbError &e) {
         error = e.message();
     }
+    if (trace) {
+        if (db->connected())   // a session closed by a failed set-up has stopped tracing already
+            PQuntrace(traced);
+        std::fclose(trace);
+        QVERIFY(traced);
+        // Both ways: statements, bound values and the server's answers.
+        g_sent = QString::fromUtf8(traceFile.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
     QVERIFY2(!error.contains(QLatin1String("Role-Secret")), qPrintable(error));
+    // Whatever reached the database: on PostgreSQL the role statement at least, also when
+    // the server refused it.
+    QVERIFY(!g_sent.isEmpty());
+    if (dialect == velto::db::Dialect::PostgreSQL)
+        QVERIFY2(g_sent.join(u'\n').contains(QLatin1String("SET ROLE VELTO_USER")), qPrintable(g_sent.join(u'\n')));
+    for (const QString &sql : std::as_const(g_sent))
+        QVERIFY2(!sql.contains(QLatin1String("Role-Secret")), qPrintable(sql));
     if (!member) {
         QVERIFY(!error.isEmpty());
         QVERIFY(!db->connected());   // closed: nothing runs without the role
@@ -390,9 +423,6 @@ void TestFrameDataModule::roleActivation()
     QVERIFY(db->connected());
     if (dialect == velto::db::Dialect::SQLite) {
         QCOMPARE(g_calls, (QStringList{"nls", "empresa=1"}));
-        QVERIFY(!g_sent.isEmpty());
-        for (const QString &sql : std::as_const(g_sent))
-            QVERIFY2(!sql.contains(QLatin1String("Role-Secret")), qPrintable(sql));
     } else {
         velto::db::Query q(QStringLiteral("Data_Base"));
         q.setSql({"select current_user from dual"});
