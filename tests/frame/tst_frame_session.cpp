@@ -304,6 +304,11 @@ void TestFrameSession::dbsync_keepsSecretsOut()
         if (log.open(QIODevice::ReadOnly))
             serverLog = QString::fromUtf8(log.readAll());
     }
+    // The test cluster logs where it keeps its socket; a server whose log is elsewhere is
+    // only tolerated where PostgreSQL is optional.
+    if (dialect == Dialect::PostgreSQL && !qEnvironmentVariableIsEmpty("VELTO_PG_REQUIRED"))
+        QVERIFY2(serverLog.contains(QLatin1String("tabela_inexistente")),
+                 qPrintable(QStringLiteral("no server log with the failed statement in ") + serverDir));
     for (const QString &secret : secrets) {
         QVERIFY2(!g_log.join(u'\n').contains(secret), qPrintable(secret));
         QVERIFY2(!errorText.contains(secret), qPrintable(errorText));
