@@ -164,7 +164,7 @@ void installSqlite(sqlite3 *db)
         sqliteExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS main.velto_hostdb (versao INTEGER, criado_em TIMESTAMP)"));
         markFiles(db);
         auto sink = sqliteSink(db);
-        writeSeed(*sink, QDate::currentDate());
+        writeSeed(*sink, kitToday());
         sqliteExec(db, QStringLiteral("INSERT INTO main.velto_hostdb VALUES (1, %1)")
                            .arg(dayNumber(QDateTime::currentDateTime()), 0, 'f', 8));
     });

@@ -430,7 +430,7 @@ private slots:
     {
         VELTO_FETCH_DIALECT(dialect);
         auto kit = Kit::create(dialect);
-        const QString today = kit->dateLiteral(QDate::currentDate());
+        const QString today = kit->dateLiteral(velto::hostdb::kitToday());
         const QString d15 = kit->dateLiteral(QDate(2026, 12, 15));
         const QString d1899 = kit->dateLiteral(QDate(1899, 12, 30));
         auto v = [&kit](const QString &sql) { return kit->value(sql).toLongLong(); };

@@ -134,7 +134,9 @@ private slots:
             w.Relatorio->ShowPrintDialog = false;
             w.Relatorio->Print();
         };
+        const QDate before = QDate::currentDate();
         raise(QStringLiteral("ORA-20001: CTB_ONLINE lançamento sem conta"));
+        const QDate after = QDate::currentDate();
         QCOMPARE(listings, 1);
         QCOMPARE(errorDialogs, 0);
         QCOMPARE(rowsWhileShown, 4);
@@ -153,7 +155,9 @@ private slots:
 
         const QString text = pdfText(pdf);
         QVERIFY2(text.contains(QStringLiteral("Relação Inconsistências Contabilização")), qPrintable(text));
-        const QString today = db::formatDate(QDate::currentDate());
+        // The server's date and the printing date: the day the cycle ran, on either side of
+        // midnight.
+        const QString today = QStringLiteral("(?:%1|%2)").arg(db::formatDate(before), db::formatDate(after));
         QVERIFY(text.contains(QRegularExpression(QStringLiteral("Período:\\s+") + today + QStringLiteral(" a ") + today)));
         QVERIFY(text.contains(QRegularExpression(QStringLiteral("Empresa:\\s+FRIGOR"))));
         QVERIFY(text.contains(QStringLiteral("Velto - Sistemas Corporativos - RB")));

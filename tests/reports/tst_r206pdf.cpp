@@ -382,7 +382,9 @@ void TestR206Pdf::pdfA()
     VELTO_FETCH_DIALECT(dialect);
     Fixture f(dialect);
     f.database->setParams({QStringLiteral("USER NAME=maria.souza")});
+    const QDate before = QDateTime::currentDateTimeUtc().date();
     const QString pdf = f.print(request(1, 1002, ModeloImpressao::Conferencia));
+    const QDate after = QDateTime::currentDateTimeUtc().date();
     const QString info = run(QStringLiteral("pdfinfo"), {pdf});
     QVERIFY2(info.contains(QStringLiteral("Title:           R206 - Relatório de Embarque Rastreabilidade - romaneio 1002")),
              qPrintable(info));
@@ -397,7 +399,8 @@ void TestR206Pdf::pdfA()
     QVERIFY2(meta.contains(QStringLiteral("<dc:creator><rdf:Seq><rdf:li>VELTO - maria.souza</rdf:li></rdf:Seq></dc:creator>")),
              qPrintable(meta));
     static const QRegularExpression created(QStringLiteral("xmp:CreateDate=\"(\\d{4}-\\d\\d-\\d\\d)T"));
-    QCOMPARE(created.match(meta).captured(1), QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate));
+    const QString createdOn = created.match(meta).captured(1);
+    QVERIFY2(createdOn == before.toString(Qt::ISODate) || createdOn == after.toString(Qt::ISODate), qPrintable(createdOn));
 }
 
 QTEST_MAIN(TestR206Pdf)
