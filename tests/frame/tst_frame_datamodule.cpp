@@ -92,6 +92,8 @@ private slots:
 
     void storedParams_comeFromTheDeployment();
     void exampleIni();
+    void settingsFile_data();
+    void settingsFile();
     void creation_withoutLocalizationFile();
     void localizer_data();
     void localizer();
@@ -206,6 +208,61 @@ void TestFrameDataModule::exampleIni()
     values.sort();
     QCOMPARE(values, (QStringList{"41", "42", "43", "44", "45", "46", "47"}));
     QCOMPARE(keys.size(), 7);
+}
+
+// velto.ini beside the host executable: its key names in [Database], and the environment
+// before the file, name by name.
+void TestFrameDataModule::settingsFile_data()
+{
+    QTest::addColumn<QByteArray>("ini");       // empty: no file
+    QTest::addColumn<QStringList>("env");      // NAME=value
+    QTest::addColumn<QStringList>("settings");   // server, user, password, role password, connect, query, busy
+    const QByteArray all = "[Database]\nServerName=db.example:1521/VELTO\nUserName=erp\nPassword=s3cret\n"
+                           "RolePassword=R0LE\nConnectTimeout=12\nQueryTimeout=90\nBusyTimeout=3\n";
+    const QStringList fromFile{"db.example:1521/VELTO", "erp", "s3cret", "R0LE", "12", "90", "3"};
+    const QStringList none{"", "", "", "", "10", "300", "5"};
+    QTest::newRow("every key from the file") << all << QStringList() << fromFile;
+    QTest::newRow("no file") << QByteArray() << QStringList() << none;
+    QTest::newRow("environment over the file")
+        << all
+        << QStringList{"VELTO_DB_SERVER=other:1521/X", "VELTO_DB_USER=envuser", "VELTO_DB_PASSWORD=envpw",
+                       "VELTO_ROLE_PASSWORD=ENVROLE", "VELTO_DB_CONNECT_TIMEOUT=7", "VELTO_DB_QUERY_TIMEOUT=45",
+                       "VELTO_DB_BUSY_TIMEOUT=2"}
+        << QStringList{"other:1521/X", "envuser", "envpw", "ENVROLE", "7", "45", "2"};
+    QTest::newRow("environment for some names, the file for the rest")
+        << all << QStringList{"VELTO_DB_USER=envuser", "VELTO_DB_QUERY_TIMEOUT=45"}
+        << QStringList{"db.example:1521/VELTO", "envuser", "s3cret", "R0LE", "12", "45", "3"};
+    QTest::newRow("environment without a file")
+        << QByteArray() << QStringList{"VELTO_DB_SERVER=other:1521/X", "VELTO_DB_BUSY_TIMEOUT=2"}
+        << QStringList{"other:1521/X", "", "", "", "10", "300", "2"};
+    QTest::newRow("keys outside [Database] are not read")
+        << QByteArray("ServerName=top\n[Banco]\nUserName=erp\nConnectTimeout=12\n") << QStringList() << none;
+    QTest::newRow("timeouts in the file that are not positive numbers")
+        << QByteArray("[Database]\nConnectTimeout=soon\nQueryTimeout=0\nBusyTimeout=-1\n") << QStringList() << none;
+}
+
+void TestFrameDataModule::settingsFile()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QStringList, env);
+    QFETCH(QStringList, settings);
+    QCOMPARE(frame::DeploymentSettings::iniFilePath(), QCoreApplication::applicationDirPath() + QStringLiteral("/velto.ini"));
+    const QString file = m_dir.filePath(QStringLiteral("velto-%1.ini").arg(QTest::currentDataTag()).replace(u' ', u'_'));
+    if (!ini.isEmpty()) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(ini);
+    }
+    for (const QString &assignment : std::as_const(env))
+        qputenv(assignment.section(u'=', 0, 0).toLatin1().constData(), assignment.section(u'=', 1).toUtf8());
+    const auto unset = qScopeGuard([&env] {
+        for (const QString &assignment : std::as_const(env))
+            qunsetenv(assignment.section(u'=', 0, 0).toLatin1().constData());
+    });
+    const frame::DeploymentSettings s = frame::DeploymentSettings::load(file);
+    QCOMPARE((QStringList{s.serverName, s.userName, s.password, s.rolePassword, QString::number(s.connectTimeout),
+                          QString::number(s.queryTimeout), QString::number(s.busyTimeout)}),
+             settings);
 }
 
 void TestFrameDataModule::creation_withoutLocalizationFile()
