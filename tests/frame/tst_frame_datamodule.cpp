@@ -235,6 +235,9 @@ void TestFrameDataModule::settingsFile_data()
     QTest::newRow("environment without a file")
         << QByteArray() << QStringList{"VELTO_DB_SERVER=other:1521/X", "VELTO_DB_BUSY_TIMEOUT=2"}
         << QStringList{"other:1521/X", "", "", "", "10", "300", "2"};
+    QTest::newRow("a quoted value keeps its commas and semicolons")
+        << QByteArray("[Database]\nPassword=\"p,w;1 #2\"\n") << QStringList()
+        << QStringList{"", "", "p,w;1 #2", "", "10", "300", "5"};
     QTest::newRow("keys outside [Database] are not read")
         << QByteArray("ServerName=top\n[Banco]\nUserName=erp\nConnectTimeout=12\n") << QStringList() << none;
     QTest::newRow("timeouts in the file that are not positive numbers")
