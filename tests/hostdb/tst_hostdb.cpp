@@ -437,12 +437,13 @@ private slots:
         PGconn *server = velto::test::postgresAdmin();
         const QString old = QStringLiteral("velto_kit_old_%1").arg(QCoreApplication::applicationPid());
         const QString exists = QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = '%1'").arg(old);
-        velto::test::pgRows(server, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(old));
-        velto::test::pgRows(server, QStringLiteral("CREATE DATABASE %1").arg(old));
-        const auto drop = qScopeGuard([&] { PQclear(PQexec(server, ("DROP DATABASE IF EXISTS " + old).toUtf8().constData())); });
+        // Held before the template exists, so that no other test process's clean-up drops it.
         PGconn *other = PQconnectdb(qgetenv("VELTO_PG_CONNINFO").constData());
         const auto close = qScopeGuard([other] { PQfinish(other); });
         QCOMPARE(velto::test::pgRows(other, velto::test::kitTemplateLock("pg_advisory_lock_shared", old)).size(), 1);
+        velto::test::pgRows(server, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(old));
+        velto::test::pgRows(server, QStringLiteral("CREATE DATABASE %1").arg(old));
+        const auto drop = qScopeGuard([&] { PQclear(PQexec(server, ("DROP DATABASE IF EXISTS " + old).toUtf8().constData())); });
 
         velto::test::dropUnusedKitTemplates();
         QCOMPARE(velto::test::pgRows(server, exists).value(0).value(0), QStringLiteral("1"));
