@@ -94,6 +94,12 @@ bool postgresHasKit(PGconn *conn);
 // database made while it stays the same equals a new one.
 QByteArray kitFingerprint();
 
+// The day the seed takes for today (the load lists that depart on the day the kit is made):
+// VELTO_KIT_TODAY (yyyy-MM-dd) when set, so that a test run sees one day from start to end
+// whatever the clock does; otherwise the clock's date. Read once per process, so that one
+// process never seeds two different days. Throws Error when VELTO_KIT_TODAY is not a date.
+QDate kitToday();
+
 // --- large data ---------------------------------------------------------------------------
 
 struct GeneratedLoadList {

@@ -123,7 +123,7 @@ void createLocked(PGconn *conn)
         setDatabaseDateStyle(conn);
         if (pgScalar(conn, QStringLiteral("SELECT count(*) FROM velto.velto_hostdb")).toInt() == 0) {
             auto sink = postgresSink(conn);
-            writeSeed(*sink, QDate::currentDate());
+            writeSeed(*sink, kitToday());
             pgExec(conn, QStringLiteral("INSERT INTO velto.velto_hostdb VALUES (1, localtimestamp(0))"));
         }
     });

@@ -257,7 +257,7 @@ void installLocked(sqlite3 *db)
         sqliteExec(db, statement);
     sqliteExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS main.velto_hostdb (versao INTEGER, criado_em TIMESTAMP)"));
     auto sink = sqliteSink(db);
-    writeSeed(*sink, QDate::currentDate());
+    writeSeed(*sink, kitToday());
     sqliteExec(db, QStringLiteral("INSERT INTO main.velto_hostdb VALUES (1, %1)")
                        .arg(dayNumber(QDateTime::currentDateTime()), 0, 'f', 8));
 }

@@ -492,8 +492,17 @@ QByteArray kitFingerprint()
         hash.addData(statement.toUtf8());
     hash.addData(detail::postgresRoutinesSql().toUtf8());
     detail::DigestSink sink(hash);
-    detail::writeSeed(sink, QDate::currentDate());
+    detail::writeSeed(sink, kitToday());
     return hash.result().toHex();
+}
+
+QDate kitToday()
+{
+    static const QString fixed = qEnvironmentVariable("VELTO_KIT_TODAY");
+    static const QDate today = fixed.isEmpty() ? QDate::currentDate() : QDate::fromString(fixed, Qt::ISODate);
+    if (!today.isValid())
+        throw Error(QStringLiteral("VELTO_KIT_TODAY: \"%1\" is not a date yyyy-MM-dd").arg(fixed));
+    return today;
 }
 
 } // namespace velto::hostdb

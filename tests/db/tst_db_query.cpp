@@ -360,14 +360,15 @@ private slots:
         if (hostTransaction) {
             // Still the host's transaction: its own change is there, and rolling back undoes
             // the block's changes too.
+            QVERIFY(host->inTransaction());
             QCOMPARE(host->column("select nome from produto where codigo = 3"), QStringList{"Host"});
             host->exec("rollback");
             QCOMPARE(host->column("select count(*) from produto where peso = 99"), QStringList{"0"});
             QCOMPARE(host->column("select nome from produto where codigo = 3"), QStringList{"Fraldinha"});
         }
-        // Outside a transaction nothing stays open behind the host's back.
-        host->exec("begin");
-        host->exec("rollback");
+        // Outside a transaction nothing stays open behind the host's back. Asked of the
+        // connection itself: a BEGIN inside a transaction is only a warning on PostgreSQL.
+        QVERIFY(!host->inTransaction());
     }
 
     // An open result shows the rows it showed first, whatever is written after.

@@ -67,9 +67,7 @@ qint64 heapInUse()
 
 bool inTransaction(const HostConnection &host)
 {
-    if (host.dialect() == Dialect::SQLite)
-        return !sqlite3_get_autocommit(host.sqlite());
-    return PQtransactionStatus(host.pg()) != PQTRANS_IDLE;
+    return host.inTransaction();
 }
 
 } // namespace

@@ -756,8 +756,11 @@ private slots:
         attach(Dialect::SQLite);
         Query q;
         q.setSql({"select to_char(sysdate, 'YYYY') y from dual"});
+        const int before = QDate::currentDate().year();
         q.open();
-        QCOMPARE(q.fieldByName("Y").asString(), QString::number(QDate::currentDate().year()));
+        const int after = QDate::currentDate().year();
+        const int year = q.fieldByName("Y").asString().toInt();
+        QVERIFY2(year == before || year == after, qPrintable(q.fieldByName("Y").asString()));
         q.close();
         db->releaseHandle();
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, host->exec("select ORA_SYSDATE()"));

@@ -445,8 +445,11 @@ void TestFaults::ownConnection_data()
 void TestFaults::ownConnection()
 {
     QFETCH(Fault, kind);
-    if (!Cluster::available())
+    if (!Cluster::available()) {
+        if (!qEnvironmentVariableIsEmpty("VELTO_PG_REQUIRED"))
+            QFAIL("no private PostgreSQL cluster (VELTO_FAULTS_PG_DIR)");
         QSKIP("no private PostgreSQL cluster (VELTO_FAULTS_PG_DIR)");
+    }
     database = std::make_unique<db::Database>(QStringLiteral("Data_Base"));
     database->setParams({QStringLiteral("SERVER NAME=") + QString::fromUtf8(Cluster::conninfo()),
                          QStringLiteral("QUERY TIMEOUT=%1").arg(kQueryTimeout), QStringLiteral("CONNECT TIMEOUT=5")});

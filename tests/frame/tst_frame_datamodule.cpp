@@ -7,6 +7,7 @@
 #include "frame/U_Datamodule_Library.h"
 
 #include "db/Query.h"
+#include "db/postgres/PgConnection.h"
 #include "support/TestBackends.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 
@@ -50,7 +52,7 @@ void registerHostRoutines(void *handle)
                             nullptr);
 }
 
-QStringList g_sent;   // every statement an own SQLite connection ran, with its values
+QStringList g_sent;   // what an own connection sent: SQLite statements with their values, PostgreSQL's trace
 
 int traceStatement(unsigned, void *, void *stmt, void *)
 {
@@ -91,6 +93,8 @@ private slots:
 
     void storedParams_comeFromTheDeployment();
     void exampleIni();
+    void settingsFile_data();
+    void settingsFile();
     void creation_withoutLocalizationFile();
     void localizer_data();
     void localizer();
@@ -206,6 +210,64 @@ void TestFrameDataModule::exampleIni()
     values.sort();
     QCOMPARE(values, (QStringList{"41", "42", "43", "44", "45", "46", "47"}));
     QCOMPARE(keys.size(), 7);
+}
+
+// velto.ini beside the host executable: its key names in [Database], and the environment
+// before the file, name by name.
+void TestFrameDataModule::settingsFile_data()
+{
+    QTest::addColumn<QByteArray>("ini");       // empty: no file
+    QTest::addColumn<QStringList>("env");      // NAME=value
+    QTest::addColumn<QStringList>("settings");   // server, user, password, role password, connect, query, busy
+    const QByteArray all = "[Database]\nServerName=db.example:1521/VELTO\nUserName=erp\nPassword=s3cret\n"
+                           "RolePassword=R0LE\nConnectTimeout=12\nQueryTimeout=90\nBusyTimeout=3\n";
+    const QStringList fromFile{"db.example:1521/VELTO", "erp", "s3cret", "R0LE", "12", "90", "3"};
+    const QStringList none{"", "", "", "", "10", "300", "5"};
+    QTest::newRow("every key from the file") << all << QStringList() << fromFile;
+    QTest::newRow("no file") << QByteArray() << QStringList() << none;
+    QTest::newRow("environment over the file")
+        << all
+        << QStringList{"VELTO_DB_SERVER=other:1521/X", "VELTO_DB_USER=envuser", "VELTO_DB_PASSWORD=envpw",
+                       "VELTO_ROLE_PASSWORD=ENVROLE", "VELTO_DB_CONNECT_TIMEOUT=7", "VELTO_DB_QUERY_TIMEOUT=45",
+                       "VELTO_DB_BUSY_TIMEOUT=2"}
+        << QStringList{"other:1521/X", "envuser", "envpw", "ENVROLE", "7", "45", "2"};
+    QTest::newRow("environment for some names, the file for the rest")
+        << all << QStringList{"VELTO_DB_USER=envuser", "VELTO_DB_QUERY_TIMEOUT=45"}
+        << QStringList{"db.example:1521/VELTO", "envuser", "s3cret", "R0LE", "12", "45", "3"};
+    QTest::newRow("environment without a file")
+        << QByteArray() << QStringList{"VELTO_DB_SERVER=other:1521/X", "VELTO_DB_BUSY_TIMEOUT=2"}
+        << QStringList{"other:1521/X", "", "", "", "10", "300", "2"};
+    QTest::newRow("a quoted value keeps its commas and semicolons")
+        << QByteArray("[Database]\nPassword=\"p,w;1 #2\"\n") << QStringList()
+        << QStringList{"", "", "p,w;1 #2", "", "10", "300", "5"};
+    QTest::newRow("keys outside [Database] are not read")
+        << QByteArray("ServerName=top\n[Banco]\nUserName=erp\nConnectTimeout=12\n") << QStringList() << none;
+    QTest::newRow("timeouts in the file that are not positive numbers")
+        << QByteArray("[Database]\nConnectTimeout=soon\nQueryTimeout=0\nBusyTimeout=-1\n") << QStringList() << none;
+}
+
+void TestFrameDataModule::settingsFile()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QStringList, env);
+    QFETCH(QStringList, settings);
+    QCOMPARE(frame::DeploymentSettings::iniFilePath(), QCoreApplication::applicationDirPath() + QStringLiteral("/velto.ini"));
+    const QString file = m_dir.filePath(QStringLiteral("velto-%1.ini").arg(QTest::currentDataTag()).replace(u' ', u'_'));
+    if (!ini.isEmpty()) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(ini);
+    }
+    for (const QString &assignment : std::as_const(env))
+        qputenv(assignment.section(u'=', 0, 0).toLatin1().constData(), assignment.section(u'=', 1).toUtf8());
+    const auto unset = qScopeGuard([&env] {
+        for (const QString &assignment : std::as_const(env))
+            qunsetenv(assignment.section(u'=', 0, 0).toLatin1().constData());
+    });
+    const frame::DeploymentSettings s = frame::DeploymentSettings::load(file);
+    QCOMPARE((QStringList{s.serverName, s.userName, s.password, s.rolePassword, QString::number(s.connectTimeout),
+                          QString::number(s.queryTimeout), QString::number(s.busyTimeout)}),
+             settings);
 }
 
 void TestFrameDataModule::creation_withoutLocalizationFile()
@@ -375,6 +437,22 @@ void TestFrameDataModule::roleActivation()
         velto::db::Database::setSqliteOpenHook(registerHostRoutines);
         g_sent.clear();
     });
+    // On PostgreSQL every message the connection sends from the set-up on is traced, the
+    // role statement first.
+    QTemporaryFile traceFile;
+    QVERIFY(traceFile.open());
+    FILE *trace = nullptr;
+    PGconn *traced = nullptr;
+    if (dialect == velto::db::Dialect::PostgreSQL) {
+        trace = std::fopen(QFile::encodeName(traceFile.fileName()).constData(), "w");
+        QVERIFY(trace);
+        db->afterConnect = [setUp = db->afterConnect, trace, &traced](velto::db::Database &sender) {
+            traced = static_cast<velto::db::PgConnection &>(sender.connection()).handle();
+            PQtrace(traced, trace);
+            PQsetTraceFlags(traced, PQTRACE_SUPPRESS_TIMESTAMPS);
+            setUp(sender);
+        };
+    }
 
     QString error;
     try {
@@ -382,7 +460,22 @@ void TestFrameDataModule::roleActivation()
     } catch (const velto::db::DbError &e) {
         error = e.message();
     }
+    if (trace) {
+        if (db->connected())   // a session closed by a failed set-up has stopped tracing already
+            PQuntrace(traced);
+        std::fclose(trace);
+        QVERIFY(traced);
+        // Both ways: statements, bound values and the server's answers.
+        g_sent = QString::fromUtf8(traceFile.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
     QVERIFY2(!error.contains(QLatin1String("Role-Secret")), qPrintable(error));
+    // Whatever reached the database: on PostgreSQL the role statement at least, also when
+    // the server refused it.
+    QVERIFY(!g_sent.isEmpty());
+    if (dialect == velto::db::Dialect::PostgreSQL)
+        QVERIFY2(g_sent.join(u'\n').contains(QLatin1String("SET ROLE VELTO_USER")), qPrintable(g_sent.join(u'\n')));
+    for (const QString &sql : std::as_const(g_sent))
+        QVERIFY2(!sql.contains(QLatin1String("Role-Secret")), qPrintable(sql));
     if (!member) {
         QVERIFY(!error.isEmpty());
         QVERIFY(!db->connected());   // closed: nothing runs without the role
@@ -392,9 +485,6 @@ void TestFrameDataModule::roleActivation()
     QVERIFY(db->connected());
     if (dialect == velto::db::Dialect::SQLite) {
         QCOMPARE(g_calls, (QStringList{"nls", "empresa=1"}));
-        QVERIFY(!g_sent.isEmpty());
-        for (const QString &sql : std::as_const(g_sent))
-            QVERIFY2(!sql.contains(QLatin1String("Role-Secret")), qPrintable(sql));
     } else {
         velto::db::Query q(QStringLiteral("Data_Base"));
         q.setSql({"select current_user from dual"});

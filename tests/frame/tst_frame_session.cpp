@@ -22,6 +22,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 using velto::db::Dialect;
 using velto::test::HostConnection;
 namespace frame = velto::frame;
@@ -221,15 +223,26 @@ void captureLog(QtMsgType type, const QMessageLogContext &context, const QString
 }
 
 // Files of the temporary folder written since `since`, whose text holds `needle`.
-// The database server's own files (the host wrote the secrets into its table) are not ours.
+// The database server's own files (the host wrote the secrets into its table) are not ours,
+// nor are the data files of any other PostgreSQL cluster there (another test run's, whose
+// host wrote the same secrets).
 QStringList tempFilesHolding(const QByteArray &needle, const QDateTime &since, const QString &serverDir)
 {
+    QStringList clusters;
+    QDirIterator versions(QDir::tempPath(), {QStringLiteral("PG_VERSION")}, QDir::Files | QDir::NoSymLinks,
+                          QDirIterator::Subdirectories);
+    while (versions.hasNext())
+        clusters << versions.nextFileInfo().absolutePath() + u'/';
+    const auto inCluster = [&clusters](const QString &path) {
+        return std::any_of(clusters.cbegin(), clusters.cend(), [&path](const QString &dir) { return path.startsWith(dir); });
+    };
     QStringList found;
     QDirIterator it(QDir::tempPath(), QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const QFileInfo info = it.fileInfo();
-        if ((!serverDir.isEmpty() && path.startsWith(serverDir)) || info.lastModified() < since || info.size() > 64 * 1024 * 1024)
+        if ((!serverDir.isEmpty() && path.startsWith(serverDir)) || inCluster(path) || info.lastModified() < since
+            || info.size() > 64 * 1024 * 1024)
             continue;
         QFile f(path);
         if (f.open(QIODevice::ReadOnly) && f.readAll().contains(needle))
@@ -304,6 +317,11 @@ void TestFrameSession::dbsync_keepsSecretsOut()
         if (log.open(QIODevice::ReadOnly))
             serverLog = QString::fromUtf8(log.readAll());
     }
+    // The test cluster logs where it keeps its socket; a server whose log is elsewhere is
+    // only tolerated where PostgreSQL is optional.
+    if (dialect == Dialect::PostgreSQL && !qEnvironmentVariableIsEmpty("VELTO_PG_REQUIRED"))
+        QVERIFY2(serverLog.contains(QLatin1String("tabela_inexistente")),
+                 qPrintable(QStringLiteral("no server log with the failed statement in ") + serverDir));
     for (const QString &secret : secrets) {
         QVERIFY2(!g_log.join(u'\n').contains(secret), qPrintable(secret));
         QVERIFY2(!errorText.contains(secret), qPrintable(errorText));

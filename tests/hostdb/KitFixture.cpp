@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <libpq-fe.h>
@@ -10,6 +11,14 @@
 #include <stdexcept>
 
 namespace velto::test {
+
+// Every process that copies a kit template holds a shared lock on it for as long as it
+// lives (on the process's server connection, so the server lets go when the process ends);
+// a template is dropped only by a process that can take that lock exclusively at once.
+QString kitTemplateLock(const char *function, const QString &name)
+{
+    return QStringLiteral("SELECT %1(4206207, hashtext('%2'))").arg(QLatin1String(function), name);
+}
 
 namespace {
 
@@ -40,9 +49,17 @@ sqlite3 *sqliteImage()
     return image.db;
 }
 
+// The template this process copies, once known. Its own lock would not keep this process's
+// connection from taking the exclusive one.
+QString &ownTemplate()
+{
+    static QString name;
+    return name;
+}
+
 // The kit's template database on the server, made by the first test process that needs it
 // (the others wait on an advisory lock) and named after the kit's fingerprint, so that a
-// changed kit, or a new day's seed, gets a template of its own. No one connects to it.
+// changed kit, or another day's seed, gets a template of its own. No one connects to it.
 QString postgresTemplate()
 {
     static const QString name = [] {
@@ -67,11 +84,11 @@ QString postgresTemplate()
                 PQfinish(conn);
                 pgRun(server, QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(building, name));
                 pgRun(server, QStringLiteral("ALTER DATABASE %1 WITH ALLOW_CONNECTIONS false").arg(name));
-                // Templates of an earlier kit or day are of no more use.
-                for (const QStringList &old : pgRows(server, QStringLiteral(
-                         "SELECT datname FROM pg_database WHERE datname LIKE 'velto\\_kit\\_%' AND datname <> '%1'").arg(name)))
-                    pgRun(server, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(old.first()));
             }
+            // Taken before the global lock goes, so that no one drops the template in between.
+            pgRun(server, kitTemplateLock("pg_advisory_lock_shared", name));
+            ownTemplate() = name;
+            dropUnusedKitTemplates();
         } catch (...) {
             PQclear(PQexec(server, "SELECT pg_advisory_unlock(4206206)"));
             throw;
@@ -83,6 +100,26 @@ QString postgresTemplate()
 }
 
 } // namespace
+
+void dropUnusedKitTemplates()
+{
+    PGconn *server = postgresAdmin();
+    // Under the lock that building a template takes (it nests), so a half-built one is left.
+    pgRun(server, QStringLiteral("SELECT pg_advisory_lock(4206206)"));
+    const auto unlock = qScopeGuard([server] { PQclear(PQexec(server, "SELECT pg_advisory_unlock(4206206)")); });
+    // Templates of an earlier kit are of no more use once no process copies them any more.
+    for (const QStringList &old : pgRows(server, QStringLiteral(
+             "SELECT datname FROM pg_database WHERE datname LIKE 'velto\\_kit\\_%'"))) {
+        const QString &name = old.first();
+        if (name == ownTemplate())
+            continue;
+        if (pgRows(server, kitTemplateLock("pg_try_advisory_lock", name)).value(0).value(0) != QLatin1String("t"))
+            continue;   // in use: a process that copies it is still running
+        const auto release = qScopeGuard(
+            [server, &name] { PQclear(PQexec(server, kitTemplateLock("pg_advisory_unlock", name).toUtf8().constData())); });
+        pgRun(server, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name));
+    }
+}
 
 std::unique_ptr<Kit> Kit::create(db::Dialect dialect)
 {

@@ -52,6 +52,15 @@ private:
     std::unique_ptr<HostConnection> m_host;
 };
 
+// The statement that calls the advisory-lock `function` (pg_advisory_lock_shared, ...) on the
+// lock of the kit template `name`.
+QString kitTemplateLock(const char *function, const QString &name);
+
+// Drops the kit's template databases on the server of VELTO_PG_CONNINFO that no other process
+// uses (every process that copies a template holds its lock while it lives); this process's
+// own template stays.
+void dropUnusedKitTemplates();
+
 // Writes a seeded SQLite host database at `path` (all its files): a copy of one the process
 // made once with hostdb::createSqlite, closed.
 void copySeededSqlite(const QString &path);

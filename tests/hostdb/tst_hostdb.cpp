@@ -3,8 +3,10 @@
 
 #include "KitFixture.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -517,12 +519,40 @@ private slots:
         QCOMPARE(kit->value(count), QStringLiteral("0"));
     }
 
+    // A kit template that another process still copies from stays; once that process has let
+    // go, the next clean-up drops it. This process's own template stays throughout.
+    void unusedTemplatesOnly()
+    {
+        if (!velto::test::postgresAvailable())
+            QSKIP("no PostgreSQL server (VELTO_PG_CONNINFO)");
+        auto kit = Kit::create(Dialect::PostgreSQL);
+        PGconn *server = velto::test::postgresAdmin();
+        const QString old = QStringLiteral("velto_kit_old_%1").arg(QCoreApplication::applicationPid());
+        const QString exists = QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = '%1'").arg(old);
+        // Held before the template exists, so that no other test process's clean-up drops it.
+        PGconn *other = PQconnectdb(qgetenv("VELTO_PG_CONNINFO").constData());
+        const auto close = qScopeGuard([other] { PQfinish(other); });
+        QCOMPARE(velto::test::pgRows(other, velto::test::kitTemplateLock("pg_advisory_lock_shared", old)).size(), 1);
+        velto::test::pgRows(server, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(old));
+        velto::test::pgRows(server, QStringLiteral("CREATE DATABASE %1").arg(old));
+        const auto drop = qScopeGuard([&] { PQclear(PQexec(server, ("DROP DATABASE IF EXISTS " + old).toUtf8().constData())); });
+
+        velto::test::dropUnusedKitTemplates();
+        QCOMPARE(velto::test::pgRows(server, exists).value(0).value(0), QStringLiteral("1"));
+        velto::test::pgRows(other, velto::test::kitTemplateLock("pg_advisory_unlock_shared", old));
+        velto::test::dropUnusedKitTemplates();
+        QCOMPARE(velto::test::pgRows(server, exists).value(0).value(0), QStringLiteral("0"));
+        // The process's own template still gives new databases.
+        QCOMPARE(Kit::create(Dialect::PostgreSQL)->value(QStringLiteral("select count(*) from velto_fis.empresa")),
+                 QStringLiteral("4"));
+    }
+
     void seedInvariants_data() { velto::test::addBackendRows(); }
     void seedInvariants()
     {
         VELTO_FETCH_DIALECT(dialect);
         auto kit = Kit::create(dialect);
-        const QString today = kit->dateLiteral(QDate::currentDate());
+        const QString today = kit->dateLiteral(velto::hostdb::kitToday());
         const QString d15 = kit->dateLiteral(QDate(2026, 12, 15));
         const QString d1899 = kit->dateLiteral(QDate(1899, 12, 30));
         auto v = [&kit](const QString &sql) { return kit->value(sql).toLongLong(); };

@@ -98,6 +98,158 @@ private slots:
         QVERIFY(messages.isEmpty());
     }
 
+    // A double click marks its row before it confirms, on top of the marks already made.
+    void doubleClickMarksThenConfirms_data()
+    {
+        QTest::addColumn<Dialect>("dialect");
+        QTest::addColumn<QList<int>>("markedFirst");   // codes marked by their check boxes
+        QTest::addColumn<int>("clicked");              // code of the row double-clicked
+        QTest::addColumn<QStringList>("expected");
+        for (Dialect d : {Dialect::SQLite, Dialect::PostgreSQL}) {
+            const QByteArray p = QByteArray(velto::test::backendName(d)) + '-';
+            QTest::newRow(p + "none marked before") << d << QList<int>{} << 105 << QStringList{"105"};
+            QTest::newRow(p + "one marked before") << d << QList<int>{102} << 109 << QStringList{"102", "109"};
+            QTest::newRow(p + "the row marked already") << d << QList<int>{104} << 104 << QStringList{"104"};
+        }
+    }
+    void doubleClickMarksThenConfirms()
+    {
+        QFETCH(Dialect, dialect);
+        QFETCH(QList<int>, markedFirst);
+        QFETCH(int, clicked);
+        QFETCH(QStringList, expected);
+        if (dialect == Dialect::PostgreSQL && !test::postgresAvailable())
+            QSKIP("no PostgreSQL server (VELTO_PG_CONNINFO)");
+        fixture = std::make_unique<Fixture>(dialect);
+        TF_PesquisaGlobal5Report form;
+        form.parametrosPesquisa.Sql =
+            QStringLiteral("select sel \"SEL\", codigo \"Codigo\", nome \"Nome\", ativo \"ATIVO\" from romaneio order by codigo");
+        form.parametrosPesquisa.utilizaMultiplasSelecao = true;
+        ModalRun run;
+        scriptModal(run, [&](QDialog *) {
+            QAbstractItemModel *grid = form.cxGrid1->model();
+            int clickedRow = -1;
+            for (int row = 0; row < grid->rowCount(); ++row) {
+                const int codigo = grid->index(row, 1).data(Qt::EditRole).toInt();
+                if (markedFirst.contains(codigo))
+                    QVERIFY(grid->setData(grid->index(row, 0), Qt::Checked, Qt::CheckStateRole));
+                if (codigo == clicked)
+                    clickedRow = row;
+            }
+            QVERIFY(clickedRow >= 0);
+            doubleClickCell(form.cxGrid1, clickedRow, 2);   // on the name, away from the check box
+        });
+        const std::optional<QStringList> result = form.Open();
+        QCOMPARE(run.runs, 1);
+        QVERIFY(!run.leftOpen);   // the double click confirmed
+        QVERIFY(result.has_value());
+        QCOMPARE(*result, expected);
+        QCOMPARE(fixture->host->column("select count(*) from romaneio where sel <> 0"), QStringList{"0"});
+        QVERIFY(messages.isEmpty());
+    }
+
+    // A flag column named in lower case is not among the field names (they are compared in
+    // upper case): it stays in the search columns and in the grid, and the filter still
+    // names it as given.
+    void lowerCaseFlagName_data() { test::addBackendRows(); }
+    void lowerCaseFlagName()
+    {
+        VELTO_FETCH_DIALECT(dialect);
+        fixture = std::make_unique<Fixture>(dialect);
+        TF_PesquisaGlobal5Report form;
+        form.parametrosPesquisa.Sql = QStringLiteral("select codigo \"Codigo\", nome \"Nome\", ativo from romaneio order by codigo");
+        form.parametrosPesquisa.nomeCampoAtivo = QStringLiteral("ativo");
+        ModalRun run;
+        QStringList search, shown, sent;
+        int rows = -1;
+        bool filterShown = false;
+        scriptModal(run, [&](QDialog *) {
+            for (int i = 0; i < form.ComboBox1->count(); ++i)
+                search << form.ComboBox1->itemText(i);
+            for (int position = 1; position < TF_PesquisaGlobal5Report::grdAtivo; ++position) {
+                if (!form.cxGrid1->isColumnHidden(position))
+                    shown << form.cxGrid1->model()->headerData(position, Qt::Horizontal).toString();
+            }
+            filterShown = form.pnlAtivo->isVisible() && form.chkAtivos->isChecked() && !form.chkInativos->isChecked();
+            sent = form.Query->sql();
+            rows = form.cxGrid1->model()->rowCount();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        });
+        QVERIFY(!form.Open().has_value());
+        QVERIFY(!run.leftOpen);
+        QCOMPARE(search, (QStringList{"Codigo", "Nome", "ATIVO"}));
+        QCOMPARE(shown, (QStringList{"Codigo", "Nome", "ATIVO"}));
+        QVERIFY(filterShown);
+        QCOMPARE(sent.last(), QStringLiteral(" AND ativo = 1 "));
+        QCOMPARE(rows, 9);   // the active rows
+        QVERIFY(messages.isEmpty());
+    }
+
+    // Each use lays the grid out for its own statement: a second use shows all of its columns,
+    // more or fewer than the first's.
+    void secondUseShowsItsColumns_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<bool>("firstMulti");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("secondMulti");
+        QTest::addColumn<QStringList>("shown");   // the second use's titles, positions 1 to 9
+        const QString two = QStringLiteral("select codigo \"Codigo\", nome \"Nome\" from romaneio");
+        const QString six = QStringLiteral("select codigo \"Codigo\", nome \"Nome\", codigo * 2 \"Dobro\", "
+                                           "nome \"Outro\", 7 \"Sete\", 8 \"Oito\" from romaneio");
+        const QString sixWithSel = QStringLiteral("select sel \"SEL\", codigo \"Codigo\", nome \"Nome\", codigo * 2 \"Dobro\", "
+                                                  "nome \"Outro\", 7 \"Sete\", 8 \"Oito\" from romaneio");
+        const QStringList sixTitles{"Codigo", "Nome", "Dobro", "Outro", "Sete", "Oito"};
+        QTest::newRow("more columns") << two << false << six << false << sixTitles;
+        QTest::newRow("fewer columns") << six << false << two << false << QStringList{"Codigo", "Nome"};
+        QTest::newRow("more columns, multiple selection after none") << two << false << sixWithSel << true << sixTitles;
+        QTest::newRow("more columns, none after multiple selection")
+            << QStringLiteral("select sel \"SEL\", codigo \"Codigo\", nome \"Nome\" from romaneio") << true << six << false
+            << sixTitles;
+    }
+    void secondUseShowsItsColumns()
+    {
+        QFETCH(QString, first);
+        QFETCH(bool, firstMulti);
+        QFETCH(QString, second);
+        QFETCH(bool, secondMulti);
+        QFETCH(QStringList, shown);
+        fixture = std::make_unique<Fixture>(Dialect::SQLite);
+        TF_PesquisaGlobal5Report form;
+        QStringList titles, search, firstRow;
+        int use = 0;
+        ModalRun run;
+        scriptModal(run, [&](QDialog *) {
+            if (++use == 2) {
+                QAbstractItemModel *grid = form.cxGrid1->model();
+                for (int position = 1; position < TF_PesquisaGlobal5Report::grdAtivo; ++position) {
+                    if (!form.cxGrid1->isColumnHidden(position)) {
+                        titles << grid->headerData(position, Qt::Horizontal).toString();
+                        firstRow << grid->index(0, position).data().toString();
+                    }
+                }
+                for (int i = 0; i < form.ComboBox1->count(); ++i)
+                    search << form.ComboBox1->itemText(i);
+            }
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        });
+        form.parametrosPesquisa.Sql = first;
+        form.parametrosPesquisa.utilizaMultiplasSelecao = firstMulti;
+        QVERIFY(!form.Open().has_value());
+        form.parametrosPesquisa.Sql = second;
+        form.parametrosPesquisa.utilizaMultiplasSelecao = secondMulti;
+        QVERIFY(!form.Open().has_value());
+        QCOMPARE(run.runs, 2);
+        QVERIFY(!run.leftOpen);
+        QCOMPARE(titles, shown);
+        QCOMPARE(search, shown);
+        // The values of the first row are there too, column by column.
+        QCOMPARE(firstRow.first(), QStringLiteral("101"));
+        if (shown.size() == 6)
+            QCOMPARE(firstRow.mid(2), (QStringList{"202", "Sul", "7", "8"}));
+        QCOMPARE(form.cxGrid1->isColumnHidden(TF_PesquisaGlobal5Report::grdColunSelecionado), !secondMulti);
+    }
+
     // The buttons mark the query's rows also while the grid is sorted by its check boxes,
     // where every mark moves the row it changed.
     void marksWhileSortedByCheckBoxes_data()

@@ -22,6 +22,7 @@
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 using namespace velto;
 using printing::TF_Print_Form5;
@@ -106,13 +107,14 @@ void releaseReadOnlyFolder(const QString &path)
 
 // A device that takes no data: where root may make one, a node of /dev/full's kind in
 // `folder` (an export that replaced it by renaming would replace that one, not the
-// system's); otherwise /dev/full itself.
+// system's); otherwise /dev/full itself, which only root could replace. Empty when neither
+// is safe: root without the right to make device nodes.
 QString fullDevice(const QString &folder)
 {
     const QString node = folder + QStringLiteral("/full");
     if (::mknod(node.toLocal8Bit().constData(), S_IFCHR | 0666, makedev(1, 7)) == 0)
         return node;
-    return QStringLiteral("/dev/full");
+    return ::geteuid() == 0 ? QString() : QStringLiteral("/dev/full");
 }
 
 QLocale localeNamed(const QString &name)
@@ -396,12 +398,12 @@ private slots:
 
     void excel2Failures_data()
     {
-        QTest::addColumn<QString>("target");   // relative to the temporary folder, or absolute
+        QTest::addColumn<QString>("target");   // relative to the temporary folder; "<full>": a full device
         QTest::addColumn<bool>("badValue");
         QTest::newRow("missing folder") << "nowhere/x.xlsx" << false;
         QTest::newRow("below a regular file") << "plain.txt/x.xlsx" << false;
         QTest::newRow("a folder") << "folder" << false;
-        QTest::newRow("disk full") << "/dev/full" << false;
+        QTest::newRow("disk full") << "<full>" << false;
         QTest::newRow("read-only folder") << "readonly/x.xlsx" << false;
         QTest::newRow("value fails midway, old file kept") << "old.xlsx" << true;
     }
@@ -414,6 +416,10 @@ private slots:
         QVERIFY(QDir(dir->path()).mkdir("folder"));
         if (target.startsWith(QLatin1String("readonly/")) && !makeReadOnlyFolder(path("readonly")))
             QSKIP("no read-only folder can be made here");
+        const bool device = target == QLatin1String("<full>");
+        const QString file = device ? fullDevice(dir->path()) : QDir(dir->path()).filePath(target);
+        if (file.isEmpty())
+            QSKIP("no device node can be made here, and /dev/full is the system's");
         const QStringList before = QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
         host->exec("create table lote(\"DIA\" date)");
@@ -421,7 +427,6 @@ private slots:
                             : "insert into lote values ('2023-05-10'), ('2023-05-11')");
         auto query = open("select \"DIA\" from lote");
         TF_Print_Form5 form;
-        const QString file = QDir(dir->path()).filePath(target);
         form.exportar_excel2(query.get(), file);   // never raises
 
         QCOMPARE(messages.size(), 1);
@@ -434,6 +439,8 @@ private slots:
         QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
         QCOMPARE(fileBytes(path("old.xlsx")), QByteArray("old contents"));
         QVERIFY(QDir(path("folder")).isEmpty());
+        if (device)
+            QVERIFY(QFileInfo(file).exists() && !QFileInfo(file).isFile());
     }
 
     // --- opening the file -------------------------------------------------------------------
@@ -727,7 +734,7 @@ private slots:
         QTest::addColumn<QString>("target");
         QTest::newRow("missing folder") << "nowhere/x.xlsx";
         QTest::newRow("below a regular file") << "plain.txt/x.xlsx";
-        QTest::newRow("disk full") << "/dev/full";
+        QTest::newRow("disk full") << "<full>";
         QTest::newRow("read-only folder") << "readonly/x.xlsx";
     }
     void excelFailures()
@@ -736,17 +743,21 @@ private slots:
         writeFile(path("plain.txt"), "plain");
         if (target.startsWith(QLatin1String("readonly/")) && !makeReadOnlyFolder(path("readonly")))
             QSKIP("no read-only folder can be made here");
+        const bool device = target == QLatin1String("<full>");
+        const QString file = device ? fullDevice(dir->path()) : QDir(dir->path()).filePath(target);
+        if (file.isEmpty())
+            QSKIP("no device node can be made here, and /dev/full is the system's");
         const QStringList before = QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         auto query = oneValue("integer", "5");
         TF_Print_Form5 form;
-        frame::Application::instance().guard(&form, [&] {
-            form.exportar_excel(query.get(), QDir(dir->path()).filePath(target), 0);
-        });
+        frame::Application::instance().guard(&form, [&] { form.exportar_excel(query.get(), file, 0); });
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].startsWith("Could not write the file"), qPrintable(errors[0]));
         QVERIFY(!texts().contains(kSuccess));
         QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
         QVERIFY(QDir(path("readonly")).isEmpty());
+        if (device)
+            QVERIFY(QFileInfo(file).exists() && !QFileInfo(file).isFile());
         QCOMPARE(form.cursor().shape(), Qt::ArrowCursor);
     }
 
@@ -808,6 +819,8 @@ private slots:
         QFETCH(QString, target);
         const bool device = target == QLatin1String("<full>");
         const QString file = device ? fullDevice(dir->path()) : path(target);
+        if (device && file.isEmpty())
+            QSKIP("no device node can be made here, and /dev/full is the system's");
         if (target.startsWith(QLatin1String("readonly/")) && !makeReadOnlyFolder(path("readonly")))
             QSKIP("no read-only folder can be made here");
         const QStringList before = QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);

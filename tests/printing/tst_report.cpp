@@ -270,14 +270,12 @@ private slots:
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("format");
-        QTest::addColumn<QString>("expected");   // on page 2 of 3
-        const QDate today = QDate::currentDate();
+        // On page 2 of 3; for the print date, the date's pattern ("<dd/MM/yyyy>").
+        QTest::addColumn<QString>("expected");
         QTest::newRow("page number") << int(SystemVariable::Kind::PageNumber) << "" << "2";
         QTest::newRow("page count") << int(SystemVariable::Kind::PageCount) << "" << "3";
-        QTest::newRow("print date, short format") << int(SystemVariable::Kind::PrintDate) << ""
-                                                  << today.toString(QStringLiteral("dd/MM/yyyy"));
-        QTest::newRow("print date, picture") << int(SystemVariable::Kind::PrintDate) << "YYYY-MM-DD"
-                                             << today.toString(QStringLiteral("yyyy-MM-dd"));
+        QTest::newRow("print date, short format") << int(SystemVariable::Kind::PrintDate) << "" << "<dd/MM/yyyy>";
+        QTest::newRow("print date, picture") << int(SystemVariable::Kind::PrintDate) << "YYYY-MM-DD" << "<yyyy-MM-dd>";
     }
     void systemVariables()
     {
@@ -292,9 +290,18 @@ private slots:
         variable->kind = SystemVariable::Kind(kind);
         variable->displayFormat = format;
         variable->align = Align::Right;
+        const QDate before = QDate::currentDate();
         r.layout();
+        const QDate after = QDate::currentDate();
         QCOMPARE(r.pageCount(), 3);
-        QCOMPARE(r.pageTexts(1).last(), expected);
+        if (expected.startsWith(u'<')) {
+            // The day the layout ran, on either side of midnight.
+            const QString pattern = expected.mid(1, expected.size() - 2);
+            const QString shown = r.pageTexts(1).last();
+            QVERIFY2(shown == before.toString(pattern) || shown == after.toString(pattern), qPrintable(shown));
+        } else {
+            QCOMPARE(r.pageTexts(1).last(), expected);
+        }
         // Right-aligned in its box (150 to 180 mm, 2 pixels a millimetre): the ink ends at
         // the box's right edge.
         QImage image(420, 594, QImage::Format_RGB32);

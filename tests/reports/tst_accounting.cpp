@@ -116,33 +116,48 @@ private slots:
         const QString pdf = dir.filePath(QStringLiteral("listing.pdf"));
         int rowsWhileShown = -1;
         QString footer;
-        QStringList firstRow;
+        QList<QStringList> shown;   // the grid's rows, column by column
         onListing = [&](TF_ProcessarContabilizacaoInconsistencia &w) {
             rowsWhileShown = workRows();
             QCOMPARE(w.windowTitle(), QStringLiteral("Inconsistências Contábeis"));
             QCOMPARE(w.size(), QSize(885, 560));
             footer = w.cxGrid1->footerText();
             auto *model = w.cxGrid1->queryModel();
-            for (int c = 0; c < model->columnCount(); ++c)
-                firstRow << model->index(0, c).data().toString();
+            for (int r = 0; r < model->rowCount(); ++r) {
+                QStringList row;
+                for (int c = 0; c < model->columnCount(); ++c)
+                    row << model->index(r, c).data().toString();
+                shown << row;
+            }
             w.Relatorio->DeviceType = QStringLiteral("PDFFile");
             w.Relatorio->TextFileName = pdf;
             w.Relatorio->ShowPrintDialog = false;
             w.Relatorio->Print();
         };
+        const QDate before = QDate::currentDate();
         raise(QStringLiteral("ORA-20001: CTB_ONLINE lançamento sem conta"));
+        const QDate after = QDate::currentDate();
         QCOMPARE(listings, 1);
         QCOMPARE(errorDialogs, 0);
         QCOMPARE(rowsWhileShown, 4);
         QCOMPARE(workRows(), 0);
         QCOMPARE(footer, QStringLiteral("Total:4"));
         // Ordered by date, then kind; the description cut at 250 characters.
-        QCOMPARE(firstRow.mid(0, 5), (QStringList{"2", "09/12/2026", "3301", "NF Entrada", "NF 000003301 série U"}));
+        QCOMPARE(shown.size(), 4);
+        QCOMPARE(shown[0].mid(0, 6), (QStringList{"2", "09/12/2026", "3301", "NF Entrada", "NF 000003301 série U",
+                                                  "Centro de custo 4.02.001 inativo na data do lançamento."}));
+        QCOMPARE(shown[2].mid(0, 5), (QStringList{"1", "10/12/2026", "458712", "NF Saída", "NF 000458712 série 1"}));
+        QCOMPARE(shown[2].value(5),
+                 QStringLiteral("Lançamento contábil sem contrapartida: a nota fiscal de saída 000458712 série 1, emitida "
+                                "para Supermercados Bom Preço Ltda, tem o CFOP 5101 (venda de produção do estabelecimento) "
+                                "sem conta contábil de receita cadastrada para a natureza de operação 51"));
         QVERIFY(!reports::F_ProcessarContabilizacaoInconsistencia);
 
         const QString text = pdfText(pdf);
         QVERIFY2(text.contains(QStringLiteral("Relação Inconsistências Contabilização")), qPrintable(text));
-        const QString today = db::formatDate(QDate::currentDate());
+        // The server's date and the printing date: the day the cycle ran, on either side of
+        // midnight.
+        const QString today = QStringLiteral("(?:%1|%2)").arg(db::formatDate(before), db::formatDate(after));
         QVERIFY(text.contains(QRegularExpression(QStringLiteral("Período:\\s+") + today + QStringLiteral(" a ") + today)));
         QVERIFY(text.contains(QRegularExpression(QStringLiteral("Empresa:\\s+FRIGOR"))));
         QVERIFY(text.contains(QStringLiteral("Velto - Sistemas Corporativos - RB")));

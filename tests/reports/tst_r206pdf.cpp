@@ -1,16 +1,12 @@
 // R206 printed to PDF by the batch export on the seeded host database of both backends, read
 // back with pdftotext: the header lines, the products numbered in product-code order, the
-// totals against the detail rows, the page footers, the eight notes, the refusals and the
-// PDF/A metadata.
+// totals, the page footers, the eight notes, the refusals and the PDF/A metadata. Products
+// and totals are the seed's, worked out once from hostdb/Seed.cpp by hand.
 
 #include "hostdb/KitFixture.h"
 #include "reports/RelatorioEmbarquePdf.h"
-#include "reports/RelatorioEmbarqueQuery.h"
 
 #include "db/Database.h"
-#include "db/Field.h"
-#include "db/FormatFloat.h"
-#include "db/Query.h"
 
 #include <QFile>
 #include <QProcess>
@@ -58,12 +54,59 @@ QString simplified(const QString &text)
     return text.simplified();
 }
 
-// What the data query gives for a load list: products in order, and the sums.
-struct Expected {
-    QStringList produtos;   // DESCRICAO_PRODUTO of each product, in row order
-    QList<double> codigos;
-    double caixas = 0, bruto = 0, liquido = 0;
+// The seed's load lists as R206 shows them: the certificate descriptions of the products in
+// product-code order, and the totals row (boxes, gross and net kg).
+//
+// 1001 has twelve groups of boxes. The three boxes of product 103 come from a reception that
+// does not use slaughter traceability and are in neither branch of the query; the box of 302
+// has no entry lot, so it counts in boxes and net weight and not in the gross (its tare is
+// null). That leaves 29 boxes of 10 products. A box weighs the product's mean weight plus
+// (splitmix64(id) % 401 - 200) / 100 kg, the ids counting from 100001 in the seed's order;
+// its tare is the product's plus 0, 0.05 or 0.10 kg by its place in its group (modulo 3).
+// 1003 follows on at id 100040 (after 1002's seven boxes): fifteen products, ten groups each
+// of 1 + splitmix64(n) % 6 boxes, every one of them printed.
+const QStringList kProdutos1001{
+    QStringLiteral("CARNE BOVINA SEM OSSO RESFRIADA - PICANHA"),     // 101
+    QStringLiteral("CARNE BOVINA SEM OSSO CONGELADA - CONTRAFILE"),  // 102
+    QStringLiteral("CARNE BOVINA SEM OSSO CONGELADA - FRALDINHA"),   // 104
+    QStringLiteral("CARNE BOVINA SEM OSSO CONGELADA - ACEM"),        // 107
+    QStringLiteral("CARNE BOVINA SEM OSSO CONGELADA - MUSCULO"),     // 108
+    QStringLiteral("MIUDO BOVINO CONGELADO - FIGADO"),               // 201
+    QStringLiteral("MIUDO BOVINO CONGELADO - LINGUA"),               // 202
+    QStringLiteral("CARNE BOVINA COM OSSO CONGELADA - COSTELA"),     // 301
+    QStringLiteral("CARNE BOVINA COM OSSO CONGELADA - OSSOBUCO"),    // 302
+    QStringLiteral("CARNE BOVINA MOIDA CONGELADA"),                  // 401
 };
+const QString kTotal1001 = QStringLiteral("Total 29 612.540 605.430");
+
+const QStringList kProdutos1003{
+    QStringLiteral("CARNE BOVINA SEM OSSO RESFRIADA - PICANHA"),
+    QStringLiteral("CARNE BOVINA SEM OSSO CONGELADA - CONTRAFILE"),
+    QStringLiteral("CARNE BOVINA SEM OSSO CONGELADA - ALCATRA"),
+    QStringLiteral("CARNE BOVINA SEM OSSO CONGELADA - FRALDINHA"),
+    QStringLiteral("CARNE BOVINA SEM OSSO CONGELADA - PATINHO"),
+    QStringLiteral("CARNE BOVINA SEM OSSO CONGELADA - COXAO MOLE"),
+    QStringLiteral("CARNE BOVINA SEM OSSO CONGELADA - ACEM"),
+    QStringLiteral("CARNE BOVINA SEM OSSO CONGELADA - MUSCULO"),
+    QStringLiteral("MIUDO BOVINO CONGELADO - FIGADO"),
+    QStringLiteral("MIUDO BOVINO CONGELADO - LINGUA"),
+    QStringLiteral("MIUDO BOVINO CONGELADO - CORACAO"),
+    QStringLiteral("MIUDO BOVINO CONGELADO - RABO"),
+    QStringLiteral("CARNE BOVINA COM OSSO CONGELADA - COSTELA"),
+    QStringLiteral("CARNE BOVINA COM OSSO CONGELADA - OSSOBUCO"),
+    QStringLiteral("CARNE BOVINA MOIDA CONGELADA"),
+};
+const QString kTotal1003 = QStringLiteral("Total 541 12,061.700 11,573.650");
+
+// The totals row of a page's text, spaces simplified; empty when the page has none.
+QString totalRow(const QString &text)
+{
+    QString total;
+    for (const QString &l : text.split(QLatin1Char('\n')))
+        if (l.trimmed().startsWith(QLatin1String("Total ")))
+            total = l.simplified();
+    return total;
+}
 
 struct Fixture {
     std::unique_ptr<Kit> kit;
@@ -76,25 +119,6 @@ struct Fixture {
         database->adoptHandle(kit->handle());
     }
     ~Fixture() { database->releaseHandle(); }
-
-    Expected expected(int empresa, qint64 romaneio)
-    {
-        velto::db::Query q;
-        velto::reports::prepareRelatorioEmbarque(q);
-        velto::reports::abreRelatorioEmbarque(q, empresa, double(romaneio));
-        Expected e;
-        for (q.first(); !q.eof(); q.next()) {
-            const double codigo = q.fieldByName(QStringLiteral("CODIGO_PRODUTO")).asFloat();
-            if (e.codigos.isEmpty() || e.codigos.last() != codigo) {
-                e.codigos << codigo;
-                e.produtos << q.fieldByName(QStringLiteral("DESCRICAO_PRODUTO")).asString();
-            }
-            e.caixas += q.fieldByName(QStringLiteral("QUANTIDADE_CAIXA")).asFloat();
-            e.bruto += q.fieldByName(QStringLiteral("PESO_BRUTO")).asFloat();
-            e.liquido += q.fieldByName(QStringLiteral("PESO")).asFloat();
-        }
-        return e;
-    }
 
     QString print(RelatorioEmbarquePdf request)
     {
@@ -176,8 +200,6 @@ void TestR206Pdf::oneList()
     VELTO_FETCH_DIALECT(dialect);
     QFETCH(ModeloImpressao, modelo);
     Fixture f(dialect);
-    const Expected e = f.expected(1, 1001);
-    QCOMPARE(e.produtos.size(), 10);
     const QString pdf = f.print(request(1, 1001, modelo));
     QCOMPARE(pageCount(pdf), 1);
     const QString text = pageText(pdf, 1);
@@ -201,22 +223,14 @@ void TestR206Pdf::oneList()
 
     // Products numbered 1, 2, 3 ... in the order of the rows (product code).
     const auto products = productRows(text);
-    QCOMPARE(products.size(), e.produtos.size());
+    QCOMPARE(products.size(), kProdutos1001.size());
     for (int i = 0; i < products.size(); ++i) {
         QCOMPARE(products[i].first, i + 1);
-        QCOMPARE(products[i].second, e.produtos[i]);
+        QCOMPARE(products[i].second, kProdutos1001[i]);
     }
 
-    // The totals row holds the sums of the detail rows.
-    QString total;
-    for (const QString &l : lines)
-        if (l.trimmed().startsWith(QLatin1String("Total ")))
-            total = l.simplified();
-    const QString expectedTotal = QStringLiteral("Total %1 %2 %3")
-                                      .arg(e.caixas)
-                                      .arg(velto::db::formatFloat(QStringLiteral("#,##0.000"), e.bruto),
-                                           velto::db::formatFloat(QStringLiteral("#,##0.000"), e.liquido));
-    QCOMPARE(total, expectedTotal);
+    // The totals row: boxes, gross and net weight of the load list.
+    QCOMPARE(totalRow(text), kTotal1001);
 
     // Footer.
     static const QRegularExpression footer(QStringLiteral("Página\\s+1\\s*$"), QRegularExpression::MultilineOption);
@@ -236,13 +250,13 @@ void TestR206Pdf::manyPages()
     VELTO_FETCH_DIALECT(dialect);
     QFETCH(ModeloImpressao, modelo);
     Fixture f(dialect);
-    const Expected e = f.expected(1, velto::hostdb::seed::kRomaneioGrande);
     const QString pdf = f.print(request(1, velto::hostdb::seed::kRomaneioGrande, modelo));
     const int pages = pageCount(pdf);
     QVERIFY2(pages >= 3, qPrintable(QString::number(pages)));
     QList<QPair<int, QString>> all;
     int repeated = 0;
     int totals = 0;
+    QString total;
     for (int p = 1; p <= pages; ++p) {
         const QString text = pageText(pdf, p);
         // Headings on every page, the page number in every footer.
@@ -250,6 +264,8 @@ void TestR206Pdf::manyPages()
         static const QRegularExpression footer(QStringLiteral("Página\\s+(\\d+)\\s*$"), QRegularExpression::MultilineOption);
         QCOMPARE(footer.match(text).captured(1).toInt(), p);
         totals += text.count(QRegularExpression(QStringLiteral("^[ \\t]*Total[ \\t]"), QRegularExpression::MultilineOption));
+        if (!totalRow(text).isEmpty())
+            total = totalRow(text);
         const auto rows = productRows(text);
         // A product that continues on this page shows the number it got on the page before.
         if (!rows.isEmpty() && !all.isEmpty() && rows.first() == all.last()) {
@@ -261,10 +277,11 @@ void TestR206Pdf::manyPages()
     }
     QVERIFY(repeated >= 1);
     QCOMPARE(totals, 1);
-    QCOMPARE(all.size(), e.produtos.size());
+    QCOMPARE(total, kTotal1003);
+    QCOMPARE(all.size(), kProdutos1003.size());
     for (int i = 0; i < all.size(); ++i) {
         QCOMPARE(all[i].first, i + 1);
-        QCOMPARE(all[i].second, e.produtos[i]);
+        QCOMPARE(all[i].second, kProdutos1003[i]);
     }
     // The notes come once, at the end.
     if (modelo == ModeloImpressao::SIF)
@@ -365,7 +382,9 @@ void TestR206Pdf::pdfA()
     VELTO_FETCH_DIALECT(dialect);
     Fixture f(dialect);
     f.database->setParams({QStringLiteral("USER NAME=maria.souza")});
+    const QDate before = QDateTime::currentDateTimeUtc().date();
     const QString pdf = f.print(request(1, 1002, ModeloImpressao::Conferencia));
+    const QDate after = QDateTime::currentDateTimeUtc().date();
     const QString info = run(QStringLiteral("pdfinfo"), {pdf});
     QVERIFY2(info.contains(QStringLiteral("Title:           R206 - Relatório de Embarque Rastreabilidade - romaneio 1002")),
              qPrintable(info));
@@ -380,7 +399,8 @@ void TestR206Pdf::pdfA()
     QVERIFY2(meta.contains(QStringLiteral("<dc:creator><rdf:Seq><rdf:li>VELTO - maria.souza</rdf:li></rdf:Seq></dc:creator>")),
              qPrintable(meta));
     static const QRegularExpression created(QStringLiteral("xmp:CreateDate=\"(\\d{4}-\\d\\d-\\d\\d)T"));
-    QCOMPARE(created.match(meta).captured(1), QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate));
+    const QString createdOn = created.match(meta).captured(1);
+    QVERIFY2(createdOn == before.toString(Qt::ISODate) || createdOn == after.toString(Qt::ISODate), qPrintable(createdOn));
 }
 
 QTEST_MAIN(TestR206Pdf)

@@ -244,7 +244,9 @@ void TestR206Window::layout()
 
 void TestR206Window::initialState()
 {
+    const QDate before = QDate::currentDate();
     open(Dialect::SQLite);
+    const QDate after = QDate::currentDate();
     QCOMPARE(w->windowTitle(), QStringLiteral("R206 - Relatório de Embarque Rastreabilidade"));
     QCOMPARE(w->size(), QSize(490, 236));
     QCOMPARE(w->lbRomaneio->text(), QStringLiteral("< Todos >"));
@@ -253,7 +255,9 @@ void TestR206Window::initialState()
     QCOMPARE(w->edRomaneio->Value(), 0.0L);
     QCOMPARE(w->edRomaneio->Decimals(), 0);
     QVERIFY(w->EdtDataEmissao->isEmpty());
-    QCOMPARE(w->AdrockDateTimeEdit1->date(), QDate::currentDate());
+    // Today's date when the window was shown, on either side of midnight.
+    const QDate departure = w->AdrockDateTimeEdit1->date();
+    QVERIFY2(departure == before || departure == after, qPrintable(departure.toString(Qt::ISODate)));
     QVERIFY(w->rbOpcaoSIF->isChecked());
     QVERIFY(!w->rbOpcaoConferencia->isChecked());
     QCOMPARE(w->EdtRastreabilidade->maxLength(), 25);

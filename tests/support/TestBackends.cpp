@@ -197,4 +197,11 @@ bool HostConnection::alive()
     }
 }
 
+bool HostConnection::inTransaction() const
+{
+    if (m_dialect == db::Dialect::SQLite)
+        return !sqlite3_get_autocommit(m_sqlite);
+    return PQtransactionStatus(m_pg) != PQTRANS_IDLE;
+}
+
 } // namespace velto::test

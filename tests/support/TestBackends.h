@@ -38,6 +38,8 @@ public:
     QStringList column(const QString &sql);
     // Whether the raw connection still answers.
     bool alive();
+    // Whether a transaction is open on the connection, as the backend itself tells.
+    bool inTransaction() const;
 
 private:
     HostConnection() = default;
