@@ -116,12 +116,21 @@ private:
     bool m_switched;
 };
 
-void reapCancel(pid_t child)
+// The request is only done once PQcancel has returned: the server signals the statement's
+// process and then its process group, and a second signal still on its way when the next
+// statement starts cancels that one. So the child is given until `until` (the cancel's
+// grace, already over when the server did not answer) to finish before it is killed.
+void reapCancel(pid_t child, Clock::time_point until)
 {
     if (child <= 0)
         return;
-    if (::waitpid(child, nullptr, WNOHANG) == child)
-        return;
+    for (;;) {
+        if (::waitpid(child, nullptr, WNOHANG) == child)
+            return;
+        if (Clock::now() >= until)
+            break;
+        ::usleep(1000);
+    }
     ::kill(child, SIGKILL);
     while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
     }
@@ -564,7 +573,7 @@ PgConnection::ResultPtr PgConnection::run(const QString &sql, const QVector<Boun
     Clock::time_point nextTick = start + kTick;
     Clock::time_point giveUp = Clock::time_point::max();
     pid_t cancelChild = -1;
-    const auto reap = qScopeGuard([&cancelChild] { reapCancel(cancelChild); });
+    const auto reap = qScopeGuard([&cancelChild, &giveUp] { reapCancel(cancelChild, giveUp); });
     bool handlerAsked = false;
     const auto ended = qScopeGuard([&handler, &handlerAsked] {
         if (handlerAsked && handler.ended) {
