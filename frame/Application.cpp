@@ -54,10 +54,22 @@ void Application::ensureGuiApplication()
         qCWarning(lcApplication) << "the host runs a non-GUI application object; windows cannot be shown";
         return;
     }
-    // A host without its own Qt application: the library makes one and keeps it.
-    static int argc = 1;
+    // A host without its own Qt application: the library makes one and keeps it. Run where
+    // there is no display (a batch print from a service or a remote shell), Qt would end the
+    // host's process for want of a window system; the batch entry points need none, so the
+    // application then draws offscreen. A platform the host's environment names still wins.
     static char name[] = "velto";
-    static char *argv[] = {name, nullptr};
+    static char platformOption[] = "-platform";
+    static char offscreen[] = "offscreen";
+    static char *argv[] = {name, nullptr, nullptr, nullptr};
+    static int argc;   // QApplication keeps both for its lifetime
+    const bool noDisplay = qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+                           && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (noDisplay)
+        qCWarning(lcApplication) << "no display: the library's windows are drawn offscreen and cannot be seen";
+    argc = noDisplay ? 3 : 1;
+    argv[1] = noDisplay ? platformOption : nullptr;
+    argv[2] = noDisplay ? offscreen : nullptr;
     g_ownGuiApplication = new QApplication(argc, argv);
 }
 

@@ -90,6 +90,7 @@ private slots:
     void batchPdfHeaderTexts();
     void batchPdfShowsNoWindow_data();
     void batchPdfShowsNoWindow();
+    void hostWithoutQt_printsWithoutDisplay();
     void soak();
 
 private:
@@ -358,6 +359,32 @@ void TestPlugin::batchPdf()
     QVERIFY(m_shown.isEmpty());   // a batch call shows nothing
     p.libExit();
     QCOMPARE(p.unload(), 0);
+}
+
+// A host with no Qt of its own (the example host, in C), run where there is no display: a
+// service or a remote shell. The library's own application cannot reach a window system
+// there; the batch print still works and the host's process lives on to its end.
+void TestPlugin::hostWithoutQt_printsWithoutDisplay()
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("host.db"));
+    velto::test::copySeededSqlite(db);
+    const QString pdf = dir.filePath(QStringLiteral("r206.pdf"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QString::fromLatin1(name));
+    QProcess host;
+    host.setProcessEnvironment(env);
+    host.start(qEnvironmentVariable("VELTO_HOST_MINIMAL"), {db, QStringLiteral("1001"), pdf});
+    QVERIFY(host.waitForFinished(60000));
+    const QString err = QString::fromLocal8Bit(host.readAllStandardError());
+    QVERIFY2(host.exitStatus() == QProcess::NormalExit, qPrintable(err));
+    QVERIFY2(host.exitCode() == 0, qPrintable(err));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished());
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    QVERIFY2(printed.contains(QStringLiteral("CARNE BOVINA SEM OSSO RESFRIADA - PICANHA")), qPrintable(printed));
 }
 
 // The three header texts of a batch call are single lines of at most 25 characters, as the
