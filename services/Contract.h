@@ -204,6 +204,9 @@ public:
 private:
     friend struct ContractAccess; // the reader fills objects it has already checked
     explicit Contract(const ContractClass &cls);
+    struct Blank {};
+    // Every property holding nothing yet, for the reader, which gives each one a value.
+    Contract(const ContractClass &cls, Blank);
     const ContractClass *m_class;
     std::vector<Value> m_values;
     std::vector<bool> m_specified;
