@@ -76,7 +76,7 @@ QString variantText(const QVariant &v, const QString &xsType)
 
 // Where the XML writer puts its bytes: one array that grows by doubling. The writer hands over
 // each tag in several small pieces, and a QBuffer resizes its array and keeps its position on
-// every one of them: a sixth of the time of writing a large message.
+// every one of them: 15 % of the instructions of writing a large message.
 class ByteSink : public QIODevice
 {
 public:
