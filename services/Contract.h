@@ -152,6 +152,8 @@ public:
 
     // Each accessor answers for its own kind: an empty QVariant, null or empty otherwise.
     QVariant toVariant() const;
+    // The plain value as held, without a copy; null when the value is not plain.
+    const QVariant *heldVariant() const { return std::get_if<QVariant>(&m_data); }
     const XSDecimal *decimal() const;
     const XSDateTime *dateTime() const;
     Contract *object() const;

@@ -259,12 +259,19 @@ private:
 bool Writer::writePlain(const ValueType &type, const Value &value, const QString &ns, const QString &name)
 {
     QXmlStreamWriter &w = xml();
-    const QVariant v = value.toVariant();
+    static const QVariant none;
+    const QVariant &v = value.heldVariant() ? *value.heldVariant() : none;
     QString text;
+    const QString *written = &text;
     switch (type.kind) {
     case ValueKind::Text:
     case ValueKind::Enumeration:
-        text = v.toString();
+        // The text as held: a copy costs two atomic reference counts, which show in the time
+        // of a large message though hardly in its instructions.
+        if (v.typeId() == QMetaType::QString)
+            written = static_cast<const QString *>(v.constData());
+        else
+            text = v.toString();
         break;
     case ValueKind::Integer:
     case ValueKind::Int64:
@@ -305,7 +312,7 @@ bool Writer::writePlain(const ValueType &type, const Value &value, const QString
     w.writeStartElement(ns, name);
     if (m_rpc)
         writeXsiType(type.xmlNamespace(), type.xmlName());
-    if (!writeText(text, name))
+    if (!writeText(*written, name))
         return false;
     w.writeEndElement();
     return true;
