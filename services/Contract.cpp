@@ -612,6 +612,12 @@ Contract::Contract(const ContractClass &cls) : m_class(&cls)
         m_values.push_back(initialValue(cls.property(i).type));
 }
 
+Contract::Contract(const ContractClass &cls, Blank) : m_class(&cls)
+{
+    m_values.resize(std::size_t(cls.propertyCount()));
+    m_specified.assign(std::size_t(cls.propertyCount()), false);
+}
+
 ContractPtr Contract::create(const ContractClass &cls) { return ContractPtr(new Contract(cls)); }
 
 ContractPtr Contract::create(const QString &className, const QString &unit)

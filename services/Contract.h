@@ -152,6 +152,8 @@ public:
 
     // Each accessor answers for its own kind: an empty QVariant, null or empty otherwise.
     QVariant toVariant() const;
+    // The plain value as held, without a copy; null when the value is not plain.
+    const QVariant *heldVariant() const { return std::get_if<QVariant>(&m_data); }
     const XSDecimal *decimal() const;
     const XSDateTime *dateTime() const;
     Contract *object() const;
@@ -204,6 +206,9 @@ public:
 private:
     friend struct ContractAccess; // the reader fills objects it has already checked
     explicit Contract(const ContractClass &cls);
+    struct Blank {};
+    // Every property holding nothing yet, for the reader, which gives each one a value.
+    Contract(const ContractClass &cls, Blank);
     const ContractClass *m_class;
     std::vector<Value> m_values;
     std::vector<bool> m_specified;

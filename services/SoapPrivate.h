@@ -13,6 +13,15 @@
 namespace velto::services {
 
 struct ContractAccess {
+    // An object of `cls` whose properties hold nothing: the reader stores what it reads and
+    // gives the others their initial values (fillUnset), sparing a value made to be replaced.
+    static ContractPtr blank(const ContractClass &cls) { return ContractPtr(new Contract(cls, Contract::Blank{})); }
+    static void fillUnset(Contract &c, const std::vector<bool> &set)
+    {
+        for (std::size_t i = 0; i < set.size(); ++i)
+            if (!set[i])
+                c.m_values[i] = initialValue(c.property(int(i)).type);
+    }
     static void store(Contract &c, int index, Value value)
     {
         c.m_values[std::size_t(index)] = std::move(value);

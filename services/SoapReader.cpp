@@ -601,7 +601,7 @@ bool Reader::readObject(const ValueType &type, Value &out)
                             .arg(elementName, typeName, declared->xmlName()));
         cls = found;
     }
-    ContractPtr object = Contract::create(*cls);
+    ContractPtr object = ContractAccess::blank(*cls);
     const int n = cls->propertyCount();
     std::vector<bool> seen(std::size_t(n), false);
     int schema = -1; // a schema reference takes the unknown elements after it (its xs:any)
@@ -609,10 +609,12 @@ bool Reader::readObject(const ValueType &type, Value &out)
     while (nextChild()) {
         const QStringView local = m_xml.name();
         int i = -1;
-        // Elements come in declaration order: look from the last one first.
+        // Elements come in declaration order: look from the last one first. The lengths are
+        // compared first, inline: most names differ in length.
         for (int k = 0; k < n && i < 0; ++k) {
             const int j = (cursor + k) % n;
-            if (cls->property(j).name == local)
+            const QString &name = cls->property(j).name;
+            if (name.size() == local.size() && name == local)
                 i = j;
         }
         if (i < 0 && local == u"schema")
@@ -666,6 +668,7 @@ bool Reader::readObject(const ValueType &type, Value &out)
         if (!seen[std::size_t(i)] && !p.optional())
             return fail(QStringLiteral("element %1 of %2 is missing").arg(p.name, elementName));
     }
+    ContractAccess::fillUnset(*object, seen);
     out = Value::object(std::move(object));
     return true;
 }

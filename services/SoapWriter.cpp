@@ -3,11 +3,12 @@
 
 #include "services/SoapPrivate.h"
 
-#include <QBuffer>
 #include <QDateTime>
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace velto::services {
@@ -73,6 +74,42 @@ QString variantText(const QVariant &v, const QString &xsType)
     return v.toString();
 }
 
+// Where the XML writer puts its bytes: one array that grows by doubling. The writer hands over
+// each tag in several small pieces, and a QBuffer resizes its array and keeps its position on
+// every one of them: 15 % of the instructions of writing a large message.
+class ByteSink : public QIODevice
+{
+public:
+    ByteSink() { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+    bool isSequential() const override { return true; }
+    QByteArray take()
+    {
+        m_bytes.truncate(m_size);
+        m_data = nullptr;
+        m_size = m_capacity = 0;
+        return std::move(m_bytes);
+    }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        if (size > m_capacity - m_size) {
+            m_bytes.resize(std::max(m_size + size, std::max<qint64>(4096, m_capacity * 2)));
+            m_data = m_bytes.data();
+            m_capacity = m_bytes.size();
+        }
+        std::memcpy(m_data + m_size, data, std::size_t(size));
+        m_size += size;
+        return size;
+    }
+
+private:
+    QByteArray m_bytes;
+    char *m_data = nullptr;
+    qint64 m_size = 0, m_capacity = 0;
+};
+
 class Writer
 {
 public:
@@ -84,9 +121,7 @@ public:
             m_text.reserve(4096);
             m_stringWriter = std::make_unique<QXmlStreamWriter>(&m_text);
         } else {
-            m_buffer.setBuffer(&m_bytes);
-            m_buffer.open(QIODevice::WriteOnly);
-            m_xml.setDevice(&m_buffer);
+            m_xml.setDevice(&m_sink);
         }
     }
 
@@ -97,7 +132,7 @@ public:
         if (!m_error.isEmpty())
             return Result<QByteArray>::failure(m_error);
         if (!m_latin1)
-            return m_bytes;
+            return m_sink.take();
         // The declaration names ISO-8859-1; characters beyond it go as references.
         QByteArray out = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
         out.reserve(out.size() + m_text.size() + 64);
@@ -183,6 +218,14 @@ public:
 
     bool writeText(const QString &text, const QString &name)
     {
+        // Most texts hold no control character and no surrogate: one look at each character
+        // tells, and they go out as they are.
+        if (std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+                return (c.unicode() >= 0x20 && c.unicode() < 0xD800) || c == u'\n' || c == u'\t';
+            })) {
+            xml().writeCharacters(text);
+            return true;
+        }
         const qsizetype bad = firstUnwritable(text);
         if (bad >= 0)
             return fail(QStringLiteral("the text of %1 holds a character that XML cannot carry (U+%2 at %3)")
@@ -205,8 +248,7 @@ private:
     const OperationInfo &m_op;
     bool m_rpc;
     bool m_latin1 = false;
-    QByteArray m_bytes;
-    QBuffer m_buffer;
+    ByteSink m_sink;
     QString m_text;
     QXmlStreamWriter m_xml;
     std::unique_ptr<QXmlStreamWriter> m_stringWriter;
@@ -217,12 +259,19 @@ private:
 bool Writer::writePlain(const ValueType &type, const Value &value, const QString &ns, const QString &name)
 {
     QXmlStreamWriter &w = xml();
-    const QVariant v = value.toVariant();
+    static const QVariant none;
+    const QVariant &v = value.heldVariant() ? *value.heldVariant() : none;
     QString text;
+    const QString *written = &text;
     switch (type.kind) {
     case ValueKind::Text:
     case ValueKind::Enumeration:
-        text = v.toString();
+        // The text as held: a copy costs two atomic reference counts, which show in the time
+        // of a large message though hardly in its instructions.
+        if (v.typeId() == QMetaType::QString)
+            written = static_cast<const QString *>(v.constData());
+        else
+            text = v.toString();
         break;
     case ValueKind::Integer:
     case ValueKind::Int64:
@@ -263,7 +312,7 @@ bool Writer::writePlain(const ValueType &type, const Value &value, const QString
     w.writeStartElement(ns, name);
     if (m_rpc)
         writeXsiType(type.xmlNamespace(), type.xmlName());
-    if (!writeText(text, name))
+    if (!writeText(*written, name))
         return false;
     w.writeEndElement();
     return true;

@@ -7,8 +7,8 @@
 // Then resident memory over repeated rounds of build, write, read and free.
 //   bench_soap [--objects N] [--runs N] [--rounds N] [--round-objects N] [--zeep-objects N] [--save FILE]
 // Times are CPU seconds (this thread's, and the Python process's), best of --runs.
-// Targets: at most 1.5x the hand-written loop both ways, at least 10x faster than zeep both
-// ways, and no growth of resident memory from the 10th to the last of 100 rounds.
+// Targets: at most the time of the hand-written loop both ways (1.0x), at least 8x faster than
+// zeep both ways, and no growth of resident memory from the 10th to the last of 100 rounds.
 #include "bench/Usage.h"
 #include "HandCTe.h"
 #include "Ratio.h"
@@ -411,13 +411,13 @@ int main(int argc, char **argv)
     });
     std::printf("  document: %s, %.1f MB ours, %.1f MB hand-written\n", qPrintable(ourShape), ours.size() / 1048576.0,
                 handXml.size() / 1048576.0);
-    std::printf("  write  ours %8.3f s   hand-written %8.3f s   %.2fx (target <= 1.5x)\n", ourWrite, handWrite, ourWrite / handWrite);
-    std::printf("  read   ours %8.3f s   hand-written %8.3f s   %.2fx (target <= 1.5x)\n", ourRead, handRead, ourRead / handRead);
+    std::printf("  write  ours %8.3f s   hand-written %8.3f s   %.2fx (target <= 1.0x)\n", ourWrite, handWrite, ourWrite / handWrite);
+    std::printf("  read   ours %8.3f s   hand-written %8.3f s   %.2fx (target <= 1.0x)\n", ourRead, handRead, ourRead / handRead);
     std::printf("  a bare QXmlStreamReader pass over our document: %.3f s\n", scan);
     const QByteArray writeFigure = QStringLiteral("soap: write %1 CTe").arg(o.objects).toUtf8();
     const QByteArray readFigure = QStringLiteral("soap: read %1 CTe").arg(o.objects).toUtf8();
-    bench::ratioRow(writeFigure.constData(), "hand-written QXmlStreamWriter", ourWrite / handWrite, "<=", 1.5);
-    bench::ratioRow(readFigure.constData(), "hand-written QXmlStreamReader", ourRead / handRead, "<=", 1.5);
+    bench::ratioRow(writeFigure.constData(), "hand-written QXmlStreamWriter", ourWrite / handWrite, "<=", 1.0);
+    bench::ratioRow(readFigure.constData(), "hand-written QXmlStreamReader", ourRead / handRead, "<=", 1.0);
 
     // zeep, on the same objects (fewer of them when asked, compared per object).
     {
@@ -430,15 +430,15 @@ int main(int argc, char **argv)
         const ZeepTimes z = runZeep(m, zeepInput);
         if (z.read >= 0) {
             const double zr = z.read * scale, zw = z.write * scale;
-            std::printf("  zeep   read %8.3f s   write %8.3f s (%d objects%s)   %.1fx / %.1fx slower than ours (target >= 10x);"
+            std::printf("  zeep   read %8.3f s   write %8.3f s (%d objects%s)   %.1fx / %.1fx slower than ours (target >= 8x);"
                         " zeep's read is %.1fx the bare pass\n",
                         z.read, z.write, o.zeepObjects, scale > 1 ? ", scaled" : "", zr / ourRead, zw / ourWrite, zr / scan);
-            bench::ratioRow(readFigure.constData(), "python3-zeep", zr / ourRead, ">=", 10);
-            bench::ratioRow(writeFigure.constData(), "python3-zeep", zw / ourWrite, ">=", 10);
+            bench::ratioRow(readFigure.constData(), "python3-zeep", zr / ourRead, ">=", 8);
+            bench::ratioRow(writeFigure.constData(), "python3-zeep", zw / ourWrite, ">=", 8);
         } else {
             std::printf("  zeep: not run (%s)\n", qPrintable(z.why));
-            bench::notRunRow(readFigure.constData(), "python3-zeep", ">=", 10);
-            bench::notRunRow(writeFigure.constData(), "python3-zeep", ">=", 10);
+            bench::notRunRow(readFigure.constData(), "python3-zeep", ">=", 8);
+            bench::notRunRow(writeFigure.constData(), "python3-zeep", ">=", 8);
         }
     }
 

@@ -264,8 +264,15 @@ private:
         n -= m_smallRows;
         return {kSmallBlocks + n / m_rowsPerLarge, n % m_rowsPerLarge};
     }
-    // A cell of a row the caller may not have fetched yet (models read without walking).
+    // A cell of a row the caller may not have fetched yet (models read without walking). The
+    // row stepped last, which a walk reads, is answered inline; the rest out of line.
     const Cell &at(qsizetype row, int column)
+    {
+        if (row == m_rows - 1 && row >= m_base) [[likely]]
+            return m_lastRow[column];
+        return atOther(row, column);
+    }
+    [[gnu::noinline]] const Cell &atOther(qsizetype row, int column)
     {
         if (row < m_base)
             throw leftBehindError();
