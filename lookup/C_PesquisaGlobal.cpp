@@ -167,6 +167,7 @@ void TF_PesquisaGlobal::formShow()
     }
     Query->close();
     Query->open();
+    showStatementSort(DBGrid1, Query->text());
 }
 
 void TF_PesquisaGlobal::DBGrid1DblClick()
@@ -207,12 +208,16 @@ void OrdenaPorTitulo(widgets::TDBGrid *grid, int column)
     const QString statement = query->text();
     const std::vector<db::Param> params = query->params();
 
+    const QVariantList record = currentRecord(*query);
+
     query->setSql({titleSortStatement(statement, grid->columnFieldName(column))});
     if (!params.empty())
         query->setParams(params);
     try {
         query->close();
         query->open();
+        showStatementSort(grid, query->text());
+        gotoRecord(*query, record);
     } catch (const db::DbError &) {
         frame::Application::instance().message(
             {QStringLiteral("Erro no filtro!"), QStringLiteral("Erro"), QMessageBox::Critical, QMessageBox::Ok});
@@ -220,6 +225,8 @@ void OrdenaPorTitulo(widgets::TDBGrid *grid, int column)
         query->setParams(params);
         query->close();
         query->open();
+        showStatementSort(grid, query->text());
+        gotoRecord(*query, record);
         throw frame::Abort();
     }
 }

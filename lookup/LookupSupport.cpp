@@ -3,9 +3,11 @@
 #include "db/Query.h"
 #include "frame/Application.h"
 #include "frame/Fonts.h"
+#include "widgets/DBGrid.h"
 #include "widgets/FormSupport.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMetaObject>
@@ -135,6 +137,58 @@ QString searchCondition(const QString &column, CaseOption option, const QString 
         break;
     }
     return q + QLatin1Char(' ') + Predicado(operador, text);
+}
+
+QVariantList currentRecord(db::Query &query)
+{
+    QVariantList record;
+    if (!query.active() || query.isEmpty())
+        return record;
+    const qsizetype row = query.recNo() - 1;
+    for (int c = 0; c < query.fieldCount(); ++c)
+        record << query.valueAt(row, c);
+    return record;
+}
+
+void gotoRecord(db::Query &query, const QVariantList &record)
+{
+    if (record.isEmpty() || !query.active() || query.fieldCount() != record.size())
+        return;
+    for (qsizetype row = 0; query.fetchTo(row); ++row) {
+        bool same = true;
+        for (int c = 0; c < record.size() && same; ++c) {
+            const QVariant value = query.valueAt(row, c);
+            same = value.isNull() == record[c].isNull() && (value.isNull() || value == record[c]);
+        }
+        if (same) {
+            query.moveTo(row);
+            return;
+        }
+    }
+    query.first();
+}
+
+void showSortIndicator(widgets::TDBGrid *grid, int column, Qt::SortOrder order)
+{
+    QHeaderView *header = grid->horizontalHeader();
+    header->setSortIndicatorShown(column >= 0);
+    header->setSortIndicator(column, order);
+}
+
+void showStatementSort(widgets::TDBGrid *grid, const QString &statement)
+{
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        const QString clause = QLatin1String(" order by ") + quotedName(grid->columnFieldName(c));
+        if (statement.contains(clause + QLatin1String(" ASC /* ORDER ASC */"))) {
+            showSortIndicator(grid, c, Qt::AscendingOrder);
+            return;
+        }
+        if (statement.contains(clause + QLatin1String(" DESC /* ORDER DESC */"))) {
+            showSortIndicator(grid, c, Qt::DescendingOrder);
+            return;
+        }
+    }
+    showSortIndicator(grid, -1);
 }
 
 namespace Internal {

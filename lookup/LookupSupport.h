@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <exception>
 
@@ -22,6 +23,7 @@ namespace velto::db {
 class Query;
 }
 namespace velto::widgets {
+class TDBGrid;
 class ToolBarPanel;
 }
 
@@ -57,6 +59,19 @@ void writeWhereLines(db::Query &query, const QString &condition);
 // predicate with the value converted the same way.
 enum class CaseOption { Maiusculas, Minusculas, Identico };
 QString searchCondition(const QString &column, CaseOption option, const QString &operador, const QString &text);
+
+// The current row of a grid's query across a re-sort: the values of every column of the
+// current row before, and the first row with the same values after (the first row when none
+// matches, or when the query was closed or empty).
+QVariantList currentRecord(db::Query &query);
+void gotoRecord(db::Query &query, const QVariantList &record);
+
+// The sort the statement text asks for, shown on the grid's header: the column whose title
+// sort clause (" order by "X" ASC /* ORDER ASC */" or its DESC form) the statement holds, or
+// none.
+void showStatementSort(widgets::TDBGrid *grid, const QString &statement);
+// The header's sort indicator on `column` (-1: none) in `order`.
+void showSortIndicator(widgets::TDBGrid *grid, int column, Qt::SortOrder order = Qt::AscendingOrder);
 
 namespace Internal {
 

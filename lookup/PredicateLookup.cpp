@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -144,6 +145,10 @@ QVariant PredicateLookup::openLookup(const QString &sql, int resultField, int de
     Query->setSql(wrappedStatement(sql, five ? orderField : QString()));
     const auto closer = qScopeGuard([this] { Query->close(); });
     Query->open();
+    // The first ordering, when there is one, is an ascending sort on that column.
+    showSortIndicator(DBGrid1, five && !orderField.trimmed().isEmpty()
+                                   ? int(Query->fieldNames().indexOf(orderField.trimmed()))
+                                   : -1);
 
     if (style == pgWordSearch) {
         m_searchButton->show();
@@ -254,10 +259,20 @@ void PredicateLookup::DBGrid1TitleClick(int column)
             o = i;
     }
     const QString name = DBGrid1->columnFieldName(column);
+    const QVariantList record = currentRecord(*Query);
+    // The header flips its indicator on every click; the sort is always ascending, and a sort
+    // that fails leaves the indicator where it was.
+    QHeaderView *header = DBGrid1->horizontalHeader();
+    const int shownColumn = header->isSortIndicatorShown() ? header->sortIndicatorSection() : -1;
+    const Qt::SortOrder shownOrder = header->sortIndicatorOrder();
+    auto restore = qScopeGuard([&] { showSortIndicator(DBGrid1, shownColumn, shownOrder); });
     lines.erase(lines.begin() + o, lines.end());
     lines << widgets::kOrderByMarker << QLatin1String("ORDER BY ") + quotedName(name);
     Query->setSql(lines);
     Query->open();
+    restore.dismiss();
+    showSortIndicator(DBGrid1, column, Qt::AscendingOrder);
+    gotoRecord(*Query, record);
 }
 
 bool PredicateLookup::eventFilter(QObject *watched, QEvent *event)

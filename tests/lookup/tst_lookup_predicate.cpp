@@ -5,6 +5,7 @@
 #include "db/Query.h"
 #include "lookup/C_PesquisaGlobal2.h"
 #include "lookup/C_PesquisaGlobal5.h"
+#include "lookup/PredicateLookup.h"
 #include "widgets/DBGrid.h"
 
 #include <QComboBox>
@@ -264,8 +265,9 @@ private slots:
             form.DBGrid1->setFocus();
             QTest::keyClick(form.DBGrid1, Qt::Key_Return);
         });
+        // The row current before the sort (the first by name) is still the one confirmed.
         QCOMPARE(form.Open(sql, 3, 3, 3, lookup::pgWordSearch, QStringLiteral(" Nome ")).toString(),
-                 QStringLiteral("Sul"));
+                 QStringLiteral("/* x */ -- y"));
         QCOMPARE(items, (QStringList{"Romaneio", "Nome"}));
         QCOMPARE(selected, QStringLiteral("Nome"));
         QVERIFY(rowIdHidden);
@@ -279,6 +281,96 @@ private slots:
         });
         QVERIFY(form.Open(sql, 1, 1, 1, lookup::pgWordSearch).isNull());
         QVERIFY(selected.isEmpty());
+    }
+
+    // A title click sorts ascending, every time; the header shows it, and the row the user
+    // was on stays current wherever the sort puts it.
+    void titleSortShowsAndKeepsTheRow_data()
+    {
+        QTest::addColumn<bool>("five");
+        QTest::newRow("variant 2") << false;
+        QTest::newRow("variant 5") << true;
+    }
+    void titleSortShowsAndKeepsTheRow()
+    {
+        QFETCH(bool, five);
+        fixture = std::make_unique<Fixture>(Dialect::SQLite);
+        TF_PesquisaGlobal2 form2;
+        TF_PesquisaGlobal5 form5;
+        lookup::Internal::PredicateLookup &form = five ? static_cast<lookup::Internal::PredicateLookup &>(form5)
+                                                       : static_cast<lookup::Internal::PredicateLookup &>(form2);
+        const QString sql = QStringLiteral("select codigo \"Romaneio\", nome \"Nome\" from romaneio order by codigo");
+        ModalRun run;
+        QList<int> currentCodes;
+        QList<int> currentRows;
+        QList<int> gridRows;
+        QList<int> indicators;
+        QList<Qt::SortOrder> orders;
+        QHeaderView *header = nullptr;
+        const auto look = [&] {
+            currentCodes << form.Query->field(0).asInteger();
+            currentRows << int(form.Query->recNo() - 1);
+            gridRows << form.DBGrid1->currentIndex().row();
+            indicators << (header->isSortIndicatorShown() ? header->sortIndicatorSection() : -1);
+            orders << header->sortIndicatorOrder();
+        };
+        scriptModal(run, [&](QDialog *) {
+            header = form.DBGrid1->horizontalHeader();
+            form.DBGrid1->setFocus();
+            for (int i = 0; i < 3; ++i)
+                QTest::keyClick(form.DBGrid1, Qt::Key_Down);   // 104 "100% Boi"
+            look();
+            clickTitle(form.DBGrid1, header, 1);
+            look();
+            clickTitle(form.DBGrid1, header, 1);   // a second click: ascending again
+            look();
+            QTest::keyClick(form.DBGrid1, Qt::Key_Down);
+            clickTitle(form.DBGrid1, header, 0);
+            look();
+            QTest::keyClick(form.DBGrid1, Qt::Key_Escape);
+        });
+        if (five)
+            form5.Open(sql, 1, 2, 3, lookup::pgWordSearch);
+        else
+            form2.Open(sql, 1, 2, 1, lookup::pgWordSearch);
+        QCOMPARE(run.runs, 1);
+        QVERIFY(!run.leftOpen);
+        // By name "100% Boi" is second, after "/* x */ -- y", and "Norte" third; by code "Norte"
+        // (102) is second.
+        QCOMPARE(currentCodes, (QList<int>{104, 104, 104, 102}));
+        QCOMPARE(currentRows, (QList<int>{3, 1, 1, 1}));
+        QCOMPARE(gridRows, currentRows);
+        QCOMPARE(indicators, (QList<int>{-1, 1, 1, 0}));
+        for (int i = 1; i < orders.size(); ++i)
+            QCOMPARE(orders.at(i), Qt::AscendingOrder);
+    }
+
+    // The first ordering of variant 5 is shown on its column.
+    void orderFieldIsShown()
+    {
+        fixture = std::make_unique<Fixture>(Dialect::SQLite);
+        TF_PesquisaGlobal5 form;
+        ModalRun run;
+        int section = -2;
+        bool shown = false;
+        Qt::SortOrder order = Qt::DescendingOrder;
+        scriptModal(run, [&](QDialog *) {
+            QHeaderView *header = form.DBGrid1->horizontalHeader();
+            shown = header->isSortIndicatorShown();
+            section = header->sortIndicatorSection();
+            order = header->sortIndicatorOrder();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        });
+        form.Open(kStatement, 1, 2, 3, lookup::pgWordSearch, QStringLiteral("Nome"));
+        QVERIFY(shown);
+        QCOMPARE(section, 1);
+        QCOMPARE(order, Qt::AscendingOrder);
+        scriptModal(run, [&](QDialog *) {
+            shown = form.DBGrid1->horizontalHeader()->isSortIndicatorShown();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        });
+        form.Open(kStatement, 1, 2, 3, lookup::pgWordSearch);
+        QVERIFY(!shown);
     }
 
     void singleStyle_data() { test::addBackendRows(); }
