@@ -82,6 +82,9 @@ void TF_PesquisaGlobal::buildUi()
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setDataSet(Query);
     DBGrid1->setFitColumnsToFields(true);
+    // One Tab stop: the arrows move inside the grid, Tab and Shift+Tab leave it.
+    DBGrid1->setTabKeyNavigation(false);
+    B_Pesquisa->setFocusPolicy(Qt::TabFocus);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -7,6 +7,7 @@
 #include "widgets/FormSupport.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -191,6 +192,16 @@ void showStatementSort(widgets::TDBGrid *grid, const QString &statement)
     showSortIndicator(grid, -1);
 }
 
+void addSearchFields(QBoxLayout *row, std::initializer_list<SearchField> fields)
+{
+    for (const SearchField &f : fields) {
+        // Their own size hints (a drop-down list as wide as its longest item) do not count.
+        f.field->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        f.field->setMinimumWidth(f.minimumWidth);
+        row->addWidget(f.field, f.storedWidth);
+    }
+}
+
 namespace Internal {
 
 LookupDialog::LookupDialog(QWidget *parent) : QDialog(parent)
@@ -215,6 +226,9 @@ void LookupDialog::buildToolBar(int buttonWidth)
                                           buttonWidth, 26);
     Panel_ToolBar->addItem(B_OK);
     Panel_ToolBar->addItem(B_Cancela);
+    // Tab reaches them (a click still leaves the focus where it was).
+    B_OK->setFocusPolicy(Qt::TabFocus);
+    B_Cancela->setFocusPolicy(Qt::TabFocus);
     connect(B_OK, &QToolButton::clicked, this, frame::Application::guardedSlot(this, &LookupDialog::B_OKClick));
     connect(B_Cancela, &QToolButton::clicked, this, frame::Application::guardedSlot(this, &LookupDialog::B_CancelaClick));
 }
@@ -275,6 +289,11 @@ void LookupDialog::Cancela1Click()
 void LookupDialog::installShortcutRule()
 {
     new widgets::KeyPreview(this, [this](QWidget *focus, QKeyEvent *event) {
+        // Enter on a toolbar button that Tab reached presses that button, not the menu's OK.
+        if (auto *button = qobject_cast<QToolButton *>(focus); button && widgets::isEnterKey(event)) {
+            button->click();
+            return true;
+        }
         return widgets::runPopupShortcut(focus, this, event);
     });
 }

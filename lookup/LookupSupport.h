@@ -12,8 +12,10 @@
 #include <QVariantList>
 
 #include <exception>
+#include <initializer_list>
 
 class QAction;
+class QBoxLayout;
 class QKeyEvent;
 class QMenu;
 class QRadioButton;
@@ -72,6 +74,16 @@ void gotoRecord(db::Query &query, const QVariantList &record);
 void showStatementSort(widgets::TDBGrid *grid, const QString &statement);
 // The header's sort indicator on `column` (-1: none) in `order`.
 void showSortIndicator(widgets::TDBGrid *grid, int column, Qt::SortOrder order = Qt::AscendingOrder);
+
+// Lays search fields out along `row`: they share its width in the proportion of their stored
+// widths (so that at the stored window width they have those widths) and shrink with the
+// window down to their minimum width, no further.
+struct SearchField {
+    QWidget *field;
+    int storedWidth;
+    int minimumWidth;
+};
+void addSearchFields(QBoxLayout *row, std::initializer_list<SearchField> fields);
 
 namespace Internal {
 

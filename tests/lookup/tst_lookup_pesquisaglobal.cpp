@@ -8,6 +8,7 @@
 
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QToolButton>
 
 using namespace velto;
 using namespace lookuptest;
@@ -165,6 +166,37 @@ private slots:
         }
         QCOMPARE(form->GetResults(1).toInt(), 101);   // the last confirmed row stays
         QVERIFY(!form->Query->active());
+    }
+
+    // Tab walks every control once, the grid being one stop, and each stop shows its focus;
+    // Shift+Tab walks the same ring backwards.
+    void tabReachesEveryControl()
+    {
+        attach(Dialect::SQLite);
+        form->Query->setSqlText(kSearchStatement);
+        form->WordSearch = true;
+        form->ResultField = 1;
+        ModalRun run;
+        QList<TabStop> forward;
+        QList<TabStop> backward;
+        scriptModal(run, [&](QDialog *) {
+            forward = walkTabChain(false);
+            backward = walkTabChain(true);
+            form->DBGrid1->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(form->DBGrid1, Qt::Key_Tab);
+            QTest::keyClick(form->B_OK, Qt::Key_Tab);
+            QTest::keyClick(form->B_Cancela, Qt::Key_Return);
+        });
+        QVERIFY(form->Open().isNull());
+        QVERIFY(!run.leftOpen);
+        const QStringList ring{"Word_Search", "B_Pesquisa", "DBGrid1", "B_OK", "B_Cancela", "RadioButton1"};
+        QCOMPARE(stopNames(forward), ring);
+        QStringList reversed{ring.first()};
+        for (qsizetype i = ring.size() - 1; i > 0; --i)
+            reversed << ring.at(i);
+        QCOMPARE(stopNames(backward), reversed);
+        for (const TabStop &stop : forward + backward)
+            QVERIFY2(stop.showsFocus, qPrintable(stop.control->objectName() + " shows no focus"));
     }
 
     void titleSort_data() { test::addBackendRows(); }

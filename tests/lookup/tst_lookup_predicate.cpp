@@ -283,6 +283,62 @@ private slots:
         QVERIFY(selected.isEmpty());
     }
 
+    // Tab walks every control once, the grid being one stop, and each stop shows its focus;
+    // Shift+Tab walks the same ring backwards. Enter on a button that Tab reached presses it.
+    void tabReachesEveryControl_data()
+    {
+        QTest::addColumn<bool>("five");
+        QTest::addColumn<QStringList>("ring");   // from the search text on
+        QTest::newRow("variant 2") << false
+                                   << QStringList{"Word_Search", "RadioMaiuscula", "B_Pesquisa", "DBGrid1",
+                                                  "B_OK", "B_Cancela", "ComboBox1", "ComboBox2"};
+        QTest::newRow("variant 5") << true
+                                   << QStringList{"Word_Search", "RadioMaiuscula", "DBGrid1", "B_OK", "B_Cancela",
+                                                  "B_Localiza", "ComboBox1", "ComboBox2"};
+    }
+    void tabReachesEveryControl()
+    {
+        QFETCH(bool, five);
+        QFETCH(QStringList, ring);
+        fixture = std::make_unique<Fixture>(Dialect::SQLite);
+        TF_PesquisaGlobal2 form2;
+        TF_PesquisaGlobal5 form5;
+        lookup::Internal::PredicateLookup &form = five ? static_cast<lookup::Internal::PredicateLookup &>(form5)
+                                                       : static_cast<lookup::Internal::PredicateLookup &>(form2);
+        ModalRun run;
+        QList<TabStop> forward;
+        QList<TabStop> backward;
+        int rowAfterArrows = -1;
+        scriptModal(run, [&](QDialog *) {
+            form.Word_Search->setFocus();
+            QTest::keyClicks(form.Word_Search, QStringLiteral("o"));   // B_Localiza is enabled with a text
+            forward = walkTabChain(false);
+            backward = walkTabChain(true);
+            // The arrows move inside the grid; Tab leaves it for OK, and Enter there confirms.
+            form.DBGrid1->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(form.DBGrid1, Qt::Key_Down);
+            QTest::keyClick(form.DBGrid1, Qt::Key_Right);
+            rowAfterArrows = form.DBGrid1->currentIndex().row();
+            QTest::keyClick(form.DBGrid1, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), form.B_OK);
+            QTest::keyClick(form.B_OK, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), form.B_Cancela);
+            QTest::keyClick(form.B_Cancela, Qt::Key_Return);   // Cancela, not the menu's OK
+        });
+        const QVariant result = five ? form5.Open(kStatement, 1, 2, 3, lookup::pgWordSearch)
+                                     : form2.Open(kStatement, 1, 2, 1, lookup::pgWordSearch);
+        QVERIFY(result.isNull());
+        QVERIFY(!run.leftOpen);
+        QCOMPARE(rowAfterArrows, 1);
+        QCOMPARE(stopNames(forward), ring);
+        QStringList reversed{ring.first()};
+        for (qsizetype i = ring.size() - 1; i > 0; --i)
+            reversed << ring.at(i);
+        QCOMPARE(stopNames(backward), reversed);
+        for (const TabStop &stop : forward + backward)
+            QVERIFY2(stop.showsFocus, qPrintable(stop.control->objectName() + " shows no focus"));
+    }
+
     // A title click sorts ascending, every time; the header shows it, and the row the user
     // was on stays current wherever the sort puts it.
     void titleSortShowsAndKeepsTheRow_data()
