@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QToolButton>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace velto::lookup {
@@ -73,10 +74,25 @@ void TF_PesquisaGlobal::buildUi()
     RadioButton1->setChecked(true);
     Word_Search = new QLineEdit(QStringLiteral("%"), Panel1);
     Word_Search->setObjectName(QStringLiteral("Word_Search"));
-    Word_Search->setGeometry(1, 39, 311, 21);
     B_Pesquisa = widgets::makeSpeedButton(Panel1, QStringLiteral("B_Pesquisa"), QStringLiteral("&Pesquisar"), {}, 81, 21);
     B_Pesquisa->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    B_Pesquisa->move(319, 39);
+    // The mode captions keep their whole width; the search text shrinks with the window.
+    auto *modes = new QHBoxLayout;
+    modes->setSpacing(6);
+    modes->addWidget(Label1);
+    for (QRadioButton *radio : {RadioButton1, RadioButton2, RadioButton3})
+        modes->addWidget(radio);
+    modes->addStretch(1);
+    auto *search = new QHBoxLayout;
+    search->setSpacing(7);
+    addSearchFields(search, {{Word_Search, 311, 120}});
+    search->addWidget(B_Pesquisa);
+    search->addStretch(0);
+    auto *rows = new QVBoxLayout(Panel1);
+    rows->setContentsMargins(3, 6, 3, 2);
+    rows->setSpacing(8);
+    rows->addLayout(modes);
+    rows->addLayout(search);
 
     DBGrid1 = new widgets::TDBGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));

@@ -154,6 +154,8 @@ TF_Preview::TF_Preview(QWidget *parent) : QDialog(parent)
     B_Imprime->move(65, 2);
     ToolButton7->move(130, 2);
     Panel4->move(138, 2);
+    // The window is never made narrower than the buttons and the two groups that are used.
+    ToolBar1->setMinimumWidth(Panel4->x() + 157 + 138 + 2);
     auto *toolBarLine = new BevelLine(ToolBar1);
     toolBarLine->setGeometry(0, 53, 4000, 2);
 
