@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "DeskWindows.h"
 #include "db/DbError.h"
 
 #include <QApplication>
@@ -85,6 +86,7 @@ void Application::adopt(QWidget *window)
 {
     if (window && !m_owned.contains(window))
         m_owned.append(window);
+    markDeskWindow(window);
 }
 
 void Application::release(QWidget *window, bool now)
@@ -156,11 +158,13 @@ QMessageBox::StandardButton Application::message(const MessageRequest &request)
     if (m_messageScript)
         return m_messageScript(request);
     QMessageBox box(request.icon, request.caption, request.text, request.buttons);
+    markDeskWindow(&box);
     return QMessageBox::StandardButton(box.exec());
 }
 
 int Application::execModal(QDialog *dialog)
 {
+    markDeskWindow(dialog);
     if (m_modalScript)
         return m_modalScript(dialog);
     return dialog->exec();
@@ -188,6 +192,7 @@ int Application::showModal(QWidget *window)
 {
     if (auto *dialog = qobject_cast<QDialog *>(window))
         return execModal(dialog);
+    markDeskWindow(window);
     QEventLoop loop;
     QPointer<QWidget> guardWindow(window);
     HideWatcher watcher(window, &loop);

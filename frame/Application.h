@@ -53,6 +53,8 @@ public:
 
     // --- form factory ------------------------------------------------------------------
     // Windows created through the factory belong to the application object until released.
+    // They, and every window run through the seams below, are the library's desk windows
+    // (DeskWindows.h): they fit the screen and take the library's keys.
     void adopt(QWidget *window);
     // Deferred free: the window is deleted once control is back in the event loop (or at
     // once with `now`), never while one of its handlers still runs.

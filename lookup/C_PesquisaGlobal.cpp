@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QToolButton>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace velto::lookup {
@@ -73,15 +74,33 @@ void TF_PesquisaGlobal::buildUi()
     RadioButton1->setChecked(true);
     Word_Search = new QLineEdit(QStringLiteral("%"), Panel1);
     Word_Search->setObjectName(QStringLiteral("Word_Search"));
-    Word_Search->setGeometry(1, 39, 311, 21);
     B_Pesquisa = widgets::makeSpeedButton(Panel1, QStringLiteral("B_Pesquisa"), QStringLiteral("&Pesquisar"), {}, 81, 21);
     B_Pesquisa->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    B_Pesquisa->move(319, 39);
+    // The mode captions keep their whole width; the search text shrinks with the window.
+    auto *modes = new QHBoxLayout;
+    modes->setSpacing(6);
+    modes->addWidget(Label1);
+    for (QRadioButton *radio : {RadioButton1, RadioButton2, RadioButton3})
+        modes->addWidget(radio);
+    modes->addStretch(1);
+    auto *search = new QHBoxLayout;
+    search->setSpacing(7);
+    addSearchFields(search, {{Word_Search, 311, 120}});
+    search->addWidget(B_Pesquisa);
+    search->addStretch(0);
+    auto *rows = new QVBoxLayout(Panel1);
+    rows->setContentsMargins(3, 6, 3, 2);
+    rows->setSpacing(8);
+    rows->addLayout(modes);
+    rows->addLayout(search);
 
     DBGrid1 = new widgets::TDBGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setDataSet(Query);
     DBGrid1->setFitColumnsToFields(true);
+    // One Tab stop: the arrows move inside the grid, Tab and Shift+Tab leave it.
+    DBGrid1->setTabKeyNavigation(false);
+    B_Pesquisa->setFocusPolicy(Qt::TabFocus);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -167,6 +186,7 @@ void TF_PesquisaGlobal::formShow()
     }
     Query->close();
     Query->open();
+    showStatementSort(DBGrid1, Query->text());
 }
 
 void TF_PesquisaGlobal::DBGrid1DblClick()
@@ -207,12 +227,16 @@ void OrdenaPorTitulo(widgets::TDBGrid *grid, int column)
     const QString statement = query->text();
     const std::vector<db::Param> params = query->params();
 
+    const QVariantList record = currentRecord(*query);
+
     query->setSql({titleSortStatement(statement, grid->columnFieldName(column))});
     if (!params.empty())
         query->setParams(params);
     try {
         query->close();
         query->open();
+        showStatementSort(grid, query->text());
+        gotoRecord(*query, record);
     } catch (const db::DbError &) {
         frame::Application::instance().message(
             {QStringLiteral("Erro no filtro!"), QStringLiteral("Erro"), QMessageBox::Critical, QMessageBox::Ok});
@@ -220,6 +244,8 @@ void OrdenaPorTitulo(widgets::TDBGrid *grid, int column)
         query->setParams(params);
         query->close();
         query->open();
+        showStatementSort(grid, query->text());
+        gotoRecord(*query, record);
         throw frame::Abort();
     }
 }

@@ -49,6 +49,14 @@ public:
         opt.palette.setColor(QPalette::Text, colours.text);
         opt.palette.setColor(QPalette::Base, colours.background);
         QStyledItemDelegate::paint(painter, opt, index);
+        // The row colours are the same with or without the focus: the focused grid marks its
+        // current cell, so that Tab shows where it is.
+        if (option.state & QStyle::State_HasFocus) {
+            painter->save();
+            painter->setPen(QPen(colours.text, 1, Qt::DotLine));
+            painter->drawRect(option.rect.adjusted(1, 1, -2, -2));
+            painter->restore();
+        }
     }
 
 private:
@@ -87,6 +95,7 @@ void TF_PesquisaGlobal5Report::buildUi()
     B_Localiza = widgets::makeSpeedButton(Panel_ToolBar, QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"),
                                            QStringLiteral("Localiza um registro"), 65, 26);
     B_Localiza->setEnabled(false);
+    B_Localiza->setFocusPolicy(Qt::TabFocus);
     Panel_ToolBar->addItem(widgets::makeDivider(Panel_ToolBar, QStringLiteral("ToolButton1")));
     Panel_ToolBar->addItem(B_Localiza);
 
@@ -100,17 +109,19 @@ void TF_PesquisaGlobal5Report::buildUi()
     Panel5->setFixedHeight(35);
     ComboBox1 = new QComboBox(Panel5);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setGeometry(2, 8, 145, 21);
     ComboBox2 = new QComboBox(Panel5);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    ComboBox2->setGeometry(152, 8, 81, 21);
     ComboBox2->addItems({QStringLiteral("Iniciado"), QStringLiteral("Finalizado"), QStringLiteral("Contendo"),
                          QStringLiteral("="), QStringLiteral("<"), QStringLiteral("<="), QStringLiteral(">"),
                          QStringLiteral(">="), QStringLiteral("<>")});
     Word_Search = new QLineEdit(Panel5);
     Word_Search->setObjectName(QStringLiteral("Word_Search"));
-    Word_Search->setGeometry(237, 7, 196, 21);
     Word_Search->installEventFilter(this);
+    // The fields shrink with the window; the case options on the right keep their captions.
+    auto *fields = new QHBoxLayout(Panel5);
+    fields->setContentsMargins(2, 7, 2, 6);
+    fields->setSpacing(4);
+    addSearchFields(fields, {{ComboBox1, 145, 80}, {ComboBox2, 81, ComboBox2->minimumSizeHint().width()}, {Word_Search, 196, 80}});
     pnlAtivo = new QWidget(Panel4);
     pnlAtivo->setObjectName(QStringLiteral("pnlAtivo"));
     pnlAtivo->setFixedHeight(22);
@@ -129,11 +140,19 @@ void TF_PesquisaGlobal5Report::buildUi()
     leftLayout->addStretch(1);
     Panel3 = new QWidget(Panel1);
     Panel3->setObjectName(QStringLiteral("Panel3"));
-    Panel3->setFixedWidth(87);
-    RadioMaiuscula = makeCaseRadio(Panel3, "RadioMaiuscula", QStringLiteral("&Maiúsculas"), QPoint(4, 4));
-    RadioMinuscula = makeCaseRadio(Panel3, "RadioMinuscula", QStringLiteral("Mi&núsculas"), QPoint(4, 20));
-    RadioIdentico = makeCaseRadio(Panel3, "RadioIdentico", QStringLiteral("&Idêntico"), QPoint(4, 36));
+    RadioMaiuscula = makeCaseRadio(Panel3, "RadioMaiuscula", QStringLiteral("&Maiúsculas"), {});
+    RadioMinuscula = makeCaseRadio(Panel3, "RadioMinuscula", QStringLiteral("Mi&núsculas"), {});
+    RadioIdentico = makeCaseRadio(Panel3, "RadioIdentico", QStringLiteral("&Idêntico"), {});
     RadioMaiuscula->setChecked(true);
+    auto *options = new QVBoxLayout(Panel3);
+    options->setContentsMargins(4, 2, 4, 2);
+    options->setSpacing(0);
+    for (QRadioButton *radio : {RadioMaiuscula, RadioMinuscula, RadioIdentico})
+        options->addWidget(radio);
+    options->addStretch(1);
+    // At least its stored width; wider when the captions need it.
+    Panel3->setMinimumWidth(87);
+    Panel3->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto *searchLayout = new QHBoxLayout(Panel1);
     searchLayout->setContentsMargins(0, 0, 0, 0);
     searchLayout->setSpacing(0);
@@ -153,6 +172,8 @@ void TF_PesquisaGlobal5Report::buildUi()
     cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     cxGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     cxGrid1->setWordWrap(false);
+    // One Tab stop: the arrows move inside the grid, Tab and Shift+Tab leave it.
+    cxGrid1->setTabKeyNavigation(false);
     cxGrid1->verticalHeader()->hide();
     cxGrid1->horizontalHeader()->setSectionsClickable(true);
     cxGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);

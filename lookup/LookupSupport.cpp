@@ -3,9 +3,12 @@
 #include "db/Query.h"
 #include "frame/Application.h"
 #include "frame/Fonts.h"
+#include "widgets/DBGrid.h"
 #include "widgets/FormSupport.h"
 
 #include <QAction>
+#include <QBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMetaObject>
@@ -137,6 +140,68 @@ QString searchCondition(const QString &column, CaseOption option, const QString 
     return q + QLatin1Char(' ') + Predicado(operador, text);
 }
 
+QVariantList currentRecord(db::Query &query)
+{
+    QVariantList record;
+    if (!query.active() || query.isEmpty())
+        return record;
+    const qsizetype row = query.recNo() - 1;
+    for (int c = 0; c < query.fieldCount(); ++c)
+        record << query.valueAt(row, c);
+    return record;
+}
+
+void gotoRecord(db::Query &query, const QVariantList &record)
+{
+    if (record.isEmpty() || !query.active() || query.fieldCount() != record.size())
+        return;
+    for (qsizetype row = 0; query.fetchTo(row); ++row) {
+        bool same = true;
+        for (int c = 0; c < record.size() && same; ++c) {
+            const QVariant value = query.valueAt(row, c);
+            same = value.isNull() == record[c].isNull() && (value.isNull() || value == record[c]);
+        }
+        if (same) {
+            query.moveTo(row);
+            return;
+        }
+    }
+    query.first();
+}
+
+void showSortIndicator(widgets::TDBGrid *grid, int column, Qt::SortOrder order)
+{
+    QHeaderView *header = grid->horizontalHeader();
+    header->setSortIndicatorShown(column >= 0);
+    header->setSortIndicator(column, order);
+}
+
+void showStatementSort(widgets::TDBGrid *grid, const QString &statement)
+{
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        const QString clause = QLatin1String(" order by ") + quotedName(grid->columnFieldName(c));
+        if (statement.contains(clause + QLatin1String(" ASC /* ORDER ASC */"))) {
+            showSortIndicator(grid, c, Qt::AscendingOrder);
+            return;
+        }
+        if (statement.contains(clause + QLatin1String(" DESC /* ORDER DESC */"))) {
+            showSortIndicator(grid, c, Qt::DescendingOrder);
+            return;
+        }
+    }
+    showSortIndicator(grid, -1);
+}
+
+void addSearchFields(QBoxLayout *row, std::initializer_list<SearchField> fields)
+{
+    for (const SearchField &f : fields) {
+        // Their own size hints (a drop-down list as wide as its longest item) do not count.
+        f.field->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        f.field->setMinimumWidth(f.minimumWidth);
+        row->addWidget(f.field, f.storedWidth);
+    }
+}
+
 namespace Internal {
 
 LookupDialog::LookupDialog(QWidget *parent) : QDialog(parent)
@@ -161,6 +226,9 @@ void LookupDialog::buildToolBar(int buttonWidth)
                                           buttonWidth, 26);
     Panel_ToolBar->addItem(B_OK);
     Panel_ToolBar->addItem(B_Cancela);
+    // Tab reaches them (a click still leaves the focus where it was).
+    B_OK->setFocusPolicy(Qt::TabFocus);
+    B_Cancela->setFocusPolicy(Qt::TabFocus);
     connect(B_OK, &QToolButton::clicked, this, frame::Application::guardedSlot(this, &LookupDialog::B_OKClick));
     connect(B_Cancela, &QToolButton::clicked, this, frame::Application::guardedSlot(this, &LookupDialog::B_CancelaClick));
 }
@@ -221,6 +289,11 @@ void LookupDialog::Cancela1Click()
 void LookupDialog::installShortcutRule()
 {
     new widgets::KeyPreview(this, [this](QWidget *focus, QKeyEvent *event) {
+        // Enter on a toolbar button that Tab reached presses that button, not the menu's OK.
+        if (auto *button = qobject_cast<QToolButton *>(focus); button && widgets::isEnterKey(event)) {
+            button->click();
+            return true;
+        }
         return widgets::runPopupShortcut(focus, this, event);
     });
 }

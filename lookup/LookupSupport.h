@@ -9,10 +9,13 @@
 #include <QDialog>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <exception>
+#include <initializer_list>
 
 class QAction;
+class QBoxLayout;
 class QKeyEvent;
 class QMenu;
 class QRadioButton;
@@ -22,6 +25,7 @@ namespace velto::db {
 class Query;
 }
 namespace velto::widgets {
+class TDBGrid;
 class ToolBarPanel;
 }
 
@@ -57,6 +61,29 @@ void writeWhereLines(db::Query &query, const QString &condition);
 // predicate with the value converted the same way.
 enum class CaseOption { Maiusculas, Minusculas, Identico };
 QString searchCondition(const QString &column, CaseOption option, const QString &operador, const QString &text);
+
+// The current row of a grid's query across a re-sort: the values of every column of the
+// current row before, and the first row with the same values after (the first row when none
+// matches, or when the query was closed or empty).
+QVariantList currentRecord(db::Query &query);
+void gotoRecord(db::Query &query, const QVariantList &record);
+
+// The sort the statement text asks for, shown on the grid's header: the column whose title
+// sort clause (" order by "X" ASC /* ORDER ASC */" or its DESC form) the statement holds, or
+// none.
+void showStatementSort(widgets::TDBGrid *grid, const QString &statement);
+// The header's sort indicator on `column` (-1: none) in `order`.
+void showSortIndicator(widgets::TDBGrid *grid, int column, Qt::SortOrder order = Qt::AscendingOrder);
+
+// Lays search fields out along `row`: they share its width in the proportion of their stored
+// widths (so that at the stored window width they have those widths) and shrink with the
+// window down to their minimum width, no further.
+struct SearchField {
+    QWidget *field;
+    int storedWidth;
+    int minimumWidth;
+};
+void addSearchFields(QBoxLayout *row, std::initializer_list<SearchField> fields);
 
 namespace Internal {
 

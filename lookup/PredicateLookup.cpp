@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -53,13 +54,10 @@ void PredicateLookup::buildUi()
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFixedHeight(five ? 54 : 51);
     ComboBox1 = new QComboBox(Panel1);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setGeometry(five ? QRect(2, 8, 145, 21) : QRect(2, 3, 145, 21));
     ComboBox2 = new QComboBox(Panel1);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    ComboBox2->setGeometry(five ? QRect(152, 8, 81, 21) : QRect(150, 3, 81, 21));
     if (!five) {
         QFont bold = ComboBox2->font();
         bold.setBold(true);
@@ -68,14 +66,10 @@ void PredicateLookup::buildUi()
     ComboBox2->addItems(operatorList(variant));
     Word_Search = new QLineEdit(Panel1);
     Word_Search->setObjectName(QStringLiteral("Word_Search"));
-    Word_Search->setGeometry(five ? QRect(237, 7, 196, 21) : QRect(234, 3, 196, 21));
     Word_Search->installEventFilter(this);
-    RadioMaiuscula = makeCaseRadio(Panel1, "RadioMaiuscula", QStringLiteral("&Maiúsculas"),
-                                   five ? QPoint(435, 4) : QPoint(9, 28));
-    RadioMinuscula = makeCaseRadio(Panel1, "RadioMinuscula", QStringLiteral("Mi&núsculas"),
-                                   five ? QPoint(435, 20) : QPoint(110, 28));
-    RadioIdentico = makeCaseRadio(Panel1, "RadioIdentico", QStringLiteral("&Idêntico"),
-                                  five ? QPoint(435, 36) : QPoint(216, 28));
+    RadioMaiuscula = makeCaseRadio(Panel1, "RadioMaiuscula", QStringLiteral("&Maiúsculas"), {});
+    RadioMinuscula = makeCaseRadio(Panel1, "RadioMinuscula", QStringLiteral("Mi&núsculas"), {});
+    RadioIdentico = makeCaseRadio(Panel1, "RadioIdentico", QStringLiteral("&Idêntico"), {});
     RadioMaiuscula->setChecked(true);
 
     if (five) {
@@ -87,14 +81,44 @@ void PredicateLookup::buildUi()
     } else {
         m_searchButton = widgets::makeSpeedButton(Panel1, QStringLiteral("B_Pesquisa"), QStringLiteral("&Pesquisar"), {}, 81, 21);
         m_searchButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        m_searchButton->move(350, 27);
     }
+
+    // The search row shrinks with the window down to readable fields; the case options always
+    // keep their whole captions. At the stored width the fields take their stored widths.
+    auto *fields = new QHBoxLayout;
+    fields->setSpacing(4);
+    addSearchFields(fields, {{ComboBox1, 145, 80}, {ComboBox2, 81, ComboBox2->minimumSizeHint().width()}, {Word_Search, 196, 80}});
+    auto *options = five ? static_cast<QBoxLayout *>(new QVBoxLayout) : new QHBoxLayout;
+    options->setSpacing(five ? 0 : 8);
+    for (QRadioButton *radio : {RadioMaiuscula, RadioMinuscula, RadioIdentico})
+        options->addWidget(radio);
+    auto *row = new QVBoxLayout(Panel1);
+    if (five) {
+        row->setContentsMargins(2, 2, 2, 2);
+        fields->addLayout(options);
+        row->addLayout(fields);
+    } else {
+        row->setContentsMargins(2, 3, 2, 2);
+        row->setSpacing(3);
+        row->addLayout(fields);
+        options->addSpacing(8);
+        options->addWidget(m_searchButton);
+        options->addStretch(1);
+        row->addLayout(options);
+    }
+    Panel1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    Panel1->setMinimumHeight(five ? 54 : 51);
 
     DBGrid1 = new widgets::TDBGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setDataSet(Query);
     DBGrid1->setFitColumnsToFields(true);
     DBGrid1->installEventFilter(this);
+    // One Tab stop: the arrows move inside the grid, Tab and Shift+Tab leave it.
+    DBGrid1->setTabKeyNavigation(false);
+    m_searchButton->setFocusPolicy(Qt::TabFocus);
+    if (five)
+        setTabOrder(B_Cancela, m_searchButton);   // the toolbar's buttons together
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -144,6 +168,10 @@ QVariant PredicateLookup::openLookup(const QString &sql, int resultField, int de
     Query->setSql(wrappedStatement(sql, five ? orderField : QString()));
     const auto closer = qScopeGuard([this] { Query->close(); });
     Query->open();
+    // The first ordering, when there is one, is an ascending sort on that column.
+    showSortIndicator(DBGrid1, five && !orderField.trimmed().isEmpty()
+                                   ? int(Query->fieldNames().indexOf(orderField.trimmed()))
+                                   : -1);
 
     if (style == pgWordSearch) {
         m_searchButton->show();
@@ -254,10 +282,20 @@ void PredicateLookup::DBGrid1TitleClick(int column)
             o = i;
     }
     const QString name = DBGrid1->columnFieldName(column);
+    const QVariantList record = currentRecord(*Query);
+    // The header flips its indicator on every click; the sort is always ascending, and a sort
+    // that fails leaves the indicator where it was.
+    QHeaderView *header = DBGrid1->horizontalHeader();
+    const int shownColumn = header->isSortIndicatorShown() ? header->sortIndicatorSection() : -1;
+    const Qt::SortOrder shownOrder = header->sortIndicatorOrder();
+    auto restore = qScopeGuard([&] { showSortIndicator(DBGrid1, shownColumn, shownOrder); });
     lines.erase(lines.begin() + o, lines.end());
     lines << widgets::kOrderByMarker << QLatin1String("ORDER BY ") + quotedName(name);
     Query->setSql(lines);
     Query->open();
+    restore.dismiss();
+    showSortIndicator(DBGrid1, column, Qt::AscendingOrder);
+    gotoRecord(*Query, record);
 }
 
 bool PredicateLookup::eventFilter(QObject *watched, QEvent *event)

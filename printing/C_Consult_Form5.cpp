@@ -69,12 +69,15 @@ void TF_Consult_Form5::CliqueTitulo(TDBGrid *grid, int column)
     name.replace(u'"', QLatin1String("\"\""));
 
     QStringList lines = query->sql();
-    qsizetype marker = -1;
+    // Index of the last marker line, 0 when there is none. A marker on the first line counts
+    // as none: the statement is kept whole and the marker lines are added after it, since
+    // cutting from line 0 would leave no statement at all.
+    qsizetype marker = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (lines.at(i).contains(kOrderByMarker))
             marker = i;
     }
-    if (marker >= 0)
+    if (marker != 0)
         lines.erase(lines.begin() + marker, lines.end());
     else
         lines << kWhereMarker;

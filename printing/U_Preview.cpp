@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QStyle>
@@ -66,6 +67,43 @@ QToolButton *makePageButton(QWidget *parent, const QString &name, const QString 
     return button;
 }
 
+// A printer: the desktop theme's icon where there is one, else one drawn here (Windows and
+// the offscreen platform have no theme to ask).
+QIcon printerIcon()
+{
+    const QIcon themed = QIcon::fromTheme(QStringLiteral("document-print"));
+    if (!themed.isNull())
+        return themed;
+    QIcon icon;
+    for (const int side : {16, 24, 32, 48, 64}) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(side / 32.0, side / 32.0);
+        const QColor outline(60, 60, 70);
+        p.setPen(QPen(outline, 1.5));
+        // Paper waiting at the back, the body, the tray and the printed sheet coming out.
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(9, 3, 14, 10));
+        p.setBrush(QColor(170, 175, 185));
+        p.drawRoundedRect(QRectF(3, 11, 26, 12), 2.5, 2.5);
+        p.setBrush(QColor(110, 115, 125));
+        p.drawRect(QRectF(7, 19, 18, 3));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(9, 19, 14, 10));
+        p.setPen(QPen(QColor(120, 120, 130), 1));
+        p.drawLine(QPointF(11.5, 23), QPointF(20.5, 23));
+        p.drawLine(QPointF(11.5, 26), QPointF(18.5, 26));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(40, 170, 60));
+        p.drawEllipse(QPointF(25, 15), 1.3, 1.3);
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
 // The pop-up menu's shortcuts, which the focused control must not keep for itself (the
 // page field would take Ctrl+Z as undo).
 bool isMenuShortcut(const QKeyEvent *event)
@@ -106,7 +144,7 @@ TF_Preview::TF_Preview(QWidget *parent) : QDialog(parent)
     B_Sair->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     B_Imprime = makeSpeedButton(ToolBar1, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
                                 QStringLiteral("Imprimir o relatório"), 65, 50);
-    B_Imprime->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
+    B_Imprime->setIcon(printerIcon());
     ToolButton7 = makeDivider(ToolBar1, QStringLiteral("ToolButton7"), 8);
     ToolButton7->setFixedHeight(50);
     Panel4 = new QFrame(ToolBar1);
@@ -116,6 +154,8 @@ TF_Preview::TF_Preview(QWidget *parent) : QDialog(parent)
     B_Imprime->move(65, 2);
     ToolButton7->move(130, 2);
     Panel4->move(138, 2);
+    // The window is never made narrower than the buttons and the two groups that are used.
+    ToolBar1->setMinimumWidth(Panel4->x() + 157 + 138 + 2);
     auto *toolBarLine = new BevelLine(ToolBar1);
     toolBarLine->setGeometry(0, 53, 4000, 2);
 
@@ -226,6 +266,7 @@ TF_Preview::TF_Preview(QWidget *parent) : QDialog(parent)
             [this] { guarded([&] { ppViewer1StatusChange(ppViewer1); }); });
     NumEdit1->installEventFilter(this);
     AdrockComboBox1->installEventFilter(this);
+    updatePageButtons();
 
     // The page field has the focus when the window opens.
     setFocusProxy(NumEdit1);
@@ -410,11 +451,26 @@ void TF_Preview::NumEdit1KeyDown(QObject *sender, int key, Qt::KeyboardModifiers
 void TF_Preview::ppViewer1PageChange(QObject *)
 {
     NumEdit1->setValue(ppViewer1->AbsolutePageNo());
+    updatePageButtons();
 }
 
 void TF_Preview::ppViewer1StatusChange(QObject *)
 {
     L_Status->setText(ppViewer1->Status());
+    updatePageButtons();
+}
+
+void TF_Preview::updatePageButtons()
+{
+    // Before the report is laid out its last page is not known: forward stays possible.
+    const report::Report *shown = ppViewer1->report();
+    const int page = ppViewer1->AbsolutePageNo();
+    const bool known = shown && shown->isLaidOut();
+    const bool forward = !known || page < shown->pageCount();
+    SpeedButton3->setEnabled(page > 1);
+    SpeedButton4->setEnabled(page > 1);
+    SpeedButton5->setEnabled(forward);
+    SpeedButton6->setEnabled(forward);
 }
 
 void TF_Preview::Imprime1Click(QObject *)

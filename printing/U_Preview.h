@@ -93,6 +93,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The first and previous page buttons are enabled away from the first page, the next and
+    // last page buttons away from the last one.
+    void updatePageButtons();
     template <typename F>
     void guarded(F &&body);
 };

@@ -1,4 +1,5 @@
 #include "U_RRelatorioEmbarqueRastreabilidade_v2.h"
+#include "RelatorioEmbarquePdf.h"
 #include "RelatorioEmbarqueQuery.h"
 #include "RelatorioEmbarqueStatements.h"
 
@@ -21,6 +22,7 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <cmath>
 #include <stdexcept>
 
 namespace velto::reports {
@@ -227,6 +229,9 @@ void TF_RRelatorioEmbarqueRastreabilidade_v2::B_ImprimeClick(QObject *sender)
         showInformation(kSemDados);
         throw Abort();
     }
+    // Named as the batch print names its PDF: the print job, and the file a print to a file
+    // proposes.
+    Relatorio->title = tituloPdf(qint64(std::llround(double(edRomaneio->Value()))));
     if (sender == B_Imprime) {
         Relatorio->AllowPrintToFile = true;
         Relatorio->DeviceType = QStringLiteral("Printer");

@@ -115,6 +115,8 @@ void ToolBarPanel::addItem(QWidget *item)
 {
     item->setParent(m_toolBar);
     m_layout->insertWidget(m_layout->count() - 1, item, 0, Qt::AlignTop);
+    // The window is never made narrower than its buttons.
+    setMinimumWidth(m_layout->minimumSize().width());
 }
 
 void ToolBarPanel::resizeEvent(QResizeEvent *)
@@ -126,15 +128,45 @@ void ToolBarPanel::resizeEvent(QResizeEvent *)
     m_bevel->raise();
 }
 
+namespace {
+// The part of a window below its toolbar, where derived windows put their controls at fixed
+// positions. It asks for the room those controls take, so that a window that is made smaller
+// (by the user, or to fit a small screen) never cuts one of them.
+class FixedControlsArea : public QWidget
+{
+public:
+    FixedControlsArea(QWidget *window, QWidget *toolBar) : QWidget(window), m_toolBar(toolBar)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    QSize minimumSizeHint() const override
+    {
+        QRect used;
+        const auto children = parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        for (const QWidget *child : children) {
+            if (child != this && child != m_toolBar && !child->isWindow() && !child->isHidden())
+                used |= child->geometry();
+        }
+        if (used.isEmpty())
+            return {0, 0};
+        return {used.right() + 1, std::max(0, used.bottom() + 1 - m_toolBar->height())};
+    }
+    QSize sizeHint() const override { return minimumSizeHint(); }
+
+private:
+    QWidget *m_toolBar;
+};
+} // namespace
+
 void dockTop(QWidget *window, QWidget *panel)
 {
     // Only the toolbar is managed by the layout; controls of derived windows keep the fixed
-    // positions their layout gives them.
+    // positions their layout gives them, in an area that keeps room for all of them.
     auto *layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(panel);
-    layout->addStretch(1);
+    layout->addWidget(new FixedControlsArea(window, panel), 1);
 }
 
 KeyPreview::KeyPreview(QWidget *window, Handler handler) : QObject(window), m_window(window), m_handler(std::move(handler))

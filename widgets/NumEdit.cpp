@@ -35,6 +35,9 @@ constexpr ushort kBackspace = 8, kCopy = 3, kPaste = 22, kCut = 24;
 // QChar for keys that type nothing (navigation, Delete, Tab, Enter, Esc) and so are not filtered.
 QChar keyChar(const QKeyEvent *event)
 {
+    // Select all types nothing: the edit's own, like the navigation keys.
+    if (event->matches(QKeySequence::SelectAll))
+        return {};
     if (event->matches(QKeySequence::Copy))
         return QChar(kCopy);
     if (event->matches(QKeySequence::Paste))

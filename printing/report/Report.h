@@ -223,7 +223,8 @@ public:
     bool ShowPrintDialog = true;
     bool AllowPrintToFile = false;
     QString DefaultFileDeviceType = QStringLiteral("PDF");
-    // PDF document information: the title (page.documentName when empty).
+    // PDF document information: the title (page.documentName when empty). It is also the
+    // printer's document name, and the name offered when the print dialog prints to a file.
     QString title;
     // Writes PDF/A-1b instead of plain PDF 1.4 (archiving).
     bool pdfA = false;

@@ -7,12 +7,16 @@
 #include "frame/Version.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QEvent>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
@@ -251,13 +255,69 @@ void Report::Private::writePdf()
     output.commit();
 }
 
+namespace {
+
+// The folder of the last file printed to from a print dialog, for this session. Kept in memory
+// only: the library keeps no settings of its own.
+QString &lastPrintFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+// A file name made of a document title: characters that no file system takes become "-".
+QString fileNameOf(const QString &title)
+{
+    QString name = title.trimmed();
+    for (QChar &c : name) {
+        if (c.category() == QChar::Other_Control || QStringLiteral("/\\:*?\"<>|").contains(c))
+            c = u'-';
+    }
+    return name.isEmpty() ? QStringLiteral("Report") : name;
+}
+
+// Where a print to a file goes unless the user says otherwise: the title as its name, in the
+// folder used last, else the user's documents folder. Qt's own dialog offers it in its file
+// field, written when the dialog is shown, since showing it fills the field with a name in the
+// working folder; a native dialog asks for the file itself.
+class OutputFileProposal : public QObject
+{
+public:
+    OutputFileProposal(QPrintDialog &dialog, const QString &title) : QObject(&dialog)
+    {
+        QString folder = lastPrintFolder();
+        if (folder.isEmpty() || !QFileInfo(folder).isDir())
+            folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (folder.isEmpty() || !QFileInfo(folder).isDir())
+            folder = QDir::homePath();
+        m_path = QDir(folder).filePath(fileNameOf(title) + QStringLiteral(".pdf"));
+        dialog.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto *field = watched->findChild<QLineEdit *>(QStringLiteral("filename")))
+                field->setText(QDir::toNativeSeparators(m_path));
+        }
+        return false;
+    }
+
+private:
+    QString m_path;
+};
+
+} // namespace
+
 void Report::Private::printToPrinter()
 {
     q->layout();
     QPrinter printer(QPrinter::HighResolution);
     printer.setFullPage(true);
     printer.setPageLayout(pageLayout());
-    printer.setDocName(q->page.documentName);
+    const QString documentTitle = q->title.isEmpty() ? q->page.documentName : q->title;
+    printer.setDocName(documentTitle);
     printer.setCreator(QString::fromLatin1(frame::pdfCreator()));
     printer.setFromTo(0, 0);
     if (q->ShowPrintDialog) {
@@ -268,8 +328,12 @@ void Report::Private::printToPrinter()
             options |= QAbstractPrintDialog::PrintToFile;
         dialog.setOptions(options);
         dialog.setMinMax(1, std::max(1, int(pages.size())));
+        if (q->AllowPrintToFile)
+            new OutputFileProposal(dialog, documentTitle);
         if (frame::Application::instance().execModal(&dialog) != QDialog::Accepted)
             throw frame::Abort();
+        if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+            lastPrintFolder() = QFileInfo(printer.outputFileName()).absolutePath();
     }
     if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty())
         throw std::runtime_error("No printer is available");

@@ -111,6 +111,36 @@ inline void doubleClickCell(QAbstractItemView *view, int row, int column)
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
 }
 
+// Walks the Tab chain by keyboard from the focused control until the focus is back there (at
+// most `limit` keys): the controls reached, in order, each with whether it looked different
+// with the focus than once the focus had left it (its focus is shown).
+struct TabStop {
+    QWidget *control;
+    bool showsFocus;
+};
+inline QList<TabStop> walkTabChain(bool backwards, int limit = 20)
+{
+    QList<TabStop> stops;
+    QWidget *const start = QApplication::focusWidget();
+    QWidget *current = start;
+    for (int i = 0; i < limit && current; ++i) {
+        const QImage focused = current->grab().toImage();
+        QTest::keyClick(current, backwards ? Qt::Key_Backtab : Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        stops << TabStop{current, current->grab().toImage() != focused};
+        current = QApplication::focusWidget();
+        if (current == start || current == stops.last().control)
+            break;
+    }
+    return stops;
+}
+inline QStringList stopNames(const QList<TabStop> &stops)
+{
+    QStringList names;
+    for (const TabStop &stop : stops)
+        names << stop.control->objectName();
+    return names;
+}
+
 // A click on a column title.
 inline void clickTitle(QAbstractItemView *view, QHeaderView *header, int column)
 {

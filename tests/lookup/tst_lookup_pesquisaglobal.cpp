@@ -8,6 +8,7 @@
 
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QToolButton>
 
 using namespace velto;
 using namespace lookuptest;
@@ -167,6 +168,37 @@ private slots:
         QVERIFY(!form->Query->active());
     }
 
+    // Tab walks every control once, the grid being one stop, and each stop shows its focus;
+    // Shift+Tab walks the same ring backwards.
+    void tabReachesEveryControl()
+    {
+        attach(Dialect::SQLite);
+        form->Query->setSqlText(kSearchStatement);
+        form->WordSearch = true;
+        form->ResultField = 1;
+        ModalRun run;
+        QList<TabStop> forward;
+        QList<TabStop> backward;
+        scriptModal(run, [&](QDialog *) {
+            forward = walkTabChain(false);
+            backward = walkTabChain(true);
+            form->DBGrid1->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(form->DBGrid1, Qt::Key_Tab);
+            QTest::keyClick(form->B_OK, Qt::Key_Tab);
+            QTest::keyClick(form->B_Cancela, Qt::Key_Return);
+        });
+        QVERIFY(form->Open().isNull());
+        QVERIFY(!run.leftOpen);
+        const QStringList ring{"Word_Search", "B_Pesquisa", "DBGrid1", "B_OK", "B_Cancela", "RadioButton1"};
+        QCOMPARE(stopNames(forward), ring);
+        QStringList reversed{ring.first()};
+        for (qsizetype i = ring.size() - 1; i > 0; --i)
+            reversed << ring.at(i);
+        QCOMPARE(stopNames(backward), reversed);
+        for (const TabStop &stop : forward + backward)
+            QVERIFY2(stop.showsFocus, qPrintable(stop.control->objectName() + " shows no focus"));
+    }
+
     void titleSort_data() { test::addBackendRows(); }
     void titleSort()
     {
@@ -178,17 +210,38 @@ private slots:
         ModalRun run;
         QStringList texts;
         QList<int> firstCodes;
+        QList<int> currentCodes;
+        QList<int> currentRows;
+        QList<int> gridRows;
+        QList<int> indicators;   // section, or -1 when the header shows none
+        QList<Qt::SortOrder> orders;
         scriptModal(run, [&](QDialog *) {
             QTest::keyClicks(form->Word_Search, QStringLiteral("o"));
             QTest::keyClick(form->Word_Search, Qt::Key_Return);
+            // The second row in code order: "O'Brien", in the middle of both name orders.
+            QTest::keyClick(form->DBGrid1, Qt::Key_Down);
+            currentCodes << form->Query->field(0).asInteger();
+            QHeaderView *header = form->DBGrid1->horizontalHeader();
+            indicators << (header->isSortIndicatorShown() ? header->sortIndicatorSection() : -1);
             for (int i = 0; i < 2; ++i) {
-                clickTitle(form->DBGrid1, form->DBGrid1->horizontalHeader(), 1);
+                clickTitle(form->DBGrid1, header, 1);
                 texts << form->Query->text();
                 firstCodes << form->Query->valueAt(0, 0).toInt();
+                currentCodes << form->Query->field(0).asInteger();
+                currentRows << int(form->Query->recNo() - 1);
+                gridRows << form->DBGrid1->currentIndex().row();
+                indicators << (header->isSortIndicatorShown() ? header->sortIndicatorSection() : -1);
+                orders << header->sortIndicatorOrder();
             }
             QTest::keyClick(form->DBGrid1, Qt::Key_Return);
         });
-        QCOMPARE(form->Open().toInt(), 108);   // the first row of the descending order
+        // The row the user was on stays current through both sorts, and is the one confirmed.
+        QCOMPARE(form->Open().toInt(), 103);
+        QCOMPARE(currentCodes, (QList<int>{103, 103, 103}));
+        QCOMPARE(currentRows, (QList<int>{2, 3}));   // its place among the names, up and down
+        QCOMPARE(gridRows, currentRows);
+        QCOMPARE(indicators, (QList<int>{-1, 1, 1}));
+        QCOMPARE(orders, (QList<Qt::SortOrder>{Qt::AscendingOrder, Qt::DescendingOrder}));
         const QString head = QStringLiteral("select codigo \"Codigo\", nome \"Nome\" from romaneio ");
         QCOMPARE(texts.value(0), head + " where Upper(nome) like :WordSearch order by \"Nome\" ASC /* ORDER ASC */\r\n");
         QCOMPARE(texts.value(1), head + "  where Upper(nome) like :WordSearch order by \"Nome\" DESC /* ORDER DESC */\r\n");

@@ -5,6 +5,7 @@
 #include "db/Query.h"
 #include "lookup/C_PesquisaGlobal2.h"
 #include "lookup/C_PesquisaGlobal5.h"
+#include "lookup/PredicateLookup.h"
 #include "widgets/DBGrid.h"
 
 #include <QComboBox>
@@ -264,8 +265,9 @@ private slots:
             form.DBGrid1->setFocus();
             QTest::keyClick(form.DBGrid1, Qt::Key_Return);
         });
+        // The row current before the sort (the first by name) is still the one confirmed.
         QCOMPARE(form.Open(sql, 3, 3, 3, lookup::pgWordSearch, QStringLiteral(" Nome ")).toString(),
-                 QStringLiteral("Sul"));
+                 QStringLiteral("/* x */ -- y"));
         QCOMPARE(items, (QStringList{"Romaneio", "Nome"}));
         QCOMPARE(selected, QStringLiteral("Nome"));
         QVERIFY(rowIdHidden);
@@ -279,6 +281,152 @@ private slots:
         });
         QVERIFY(form.Open(sql, 1, 1, 1, lookup::pgWordSearch).isNull());
         QVERIFY(selected.isEmpty());
+    }
+
+    // Tab walks every control once, the grid being one stop, and each stop shows its focus;
+    // Shift+Tab walks the same ring backwards. Enter on a button that Tab reached presses it.
+    void tabReachesEveryControl_data()
+    {
+        QTest::addColumn<bool>("five");
+        QTest::addColumn<QStringList>("ring");   // from the search text on
+        QTest::newRow("variant 2") << false
+                                   << QStringList{"Word_Search", "RadioMaiuscula", "B_Pesquisa", "DBGrid1",
+                                                  "B_OK", "B_Cancela", "ComboBox1", "ComboBox2"};
+        QTest::newRow("variant 5") << true
+                                   << QStringList{"Word_Search", "RadioMaiuscula", "DBGrid1", "B_OK", "B_Cancela",
+                                                  "B_Localiza", "ComboBox1", "ComboBox2"};
+    }
+    void tabReachesEveryControl()
+    {
+        QFETCH(bool, five);
+        QFETCH(QStringList, ring);
+        fixture = std::make_unique<Fixture>(Dialect::SQLite);
+        TF_PesquisaGlobal2 form2;
+        TF_PesquisaGlobal5 form5;
+        lookup::Internal::PredicateLookup &form = five ? static_cast<lookup::Internal::PredicateLookup &>(form5)
+                                                       : static_cast<lookup::Internal::PredicateLookup &>(form2);
+        ModalRun run;
+        QList<TabStop> forward;
+        QList<TabStop> backward;
+        int rowAfterArrows = -1;
+        scriptModal(run, [&](QDialog *) {
+            form.Word_Search->setFocus();
+            QTest::keyClicks(form.Word_Search, QStringLiteral("o"));   // B_Localiza is enabled with a text
+            forward = walkTabChain(false);
+            backward = walkTabChain(true);
+            // The arrows move inside the grid; Tab leaves it for OK, and Enter there confirms.
+            form.DBGrid1->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(form.DBGrid1, Qt::Key_Down);
+            QTest::keyClick(form.DBGrid1, Qt::Key_Right);
+            rowAfterArrows = form.DBGrid1->currentIndex().row();
+            QTest::keyClick(form.DBGrid1, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), form.B_OK);
+            QTest::keyClick(form.B_OK, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), form.B_Cancela);
+            QTest::keyClick(form.B_Cancela, Qt::Key_Return);   // Cancela, not the menu's OK
+        });
+        const QVariant result = five ? form5.Open(kStatement, 1, 2, 3, lookup::pgWordSearch)
+                                     : form2.Open(kStatement, 1, 2, 1, lookup::pgWordSearch);
+        QVERIFY(result.isNull());
+        QVERIFY(!run.leftOpen);
+        QCOMPARE(rowAfterArrows, 1);
+        QCOMPARE(stopNames(forward), ring);
+        QStringList reversed{ring.first()};
+        for (qsizetype i = ring.size() - 1; i > 0; --i)
+            reversed << ring.at(i);
+        QCOMPARE(stopNames(backward), reversed);
+        for (const TabStop &stop : forward + backward)
+            QVERIFY2(stop.showsFocus, qPrintable(stop.control->objectName() + " shows no focus"));
+    }
+
+    // A title click sorts ascending, every time; the header shows it, and the row the user
+    // was on stays current wherever the sort puts it.
+    void titleSortShowsAndKeepsTheRow_data()
+    {
+        QTest::addColumn<bool>("five");
+        QTest::newRow("variant 2") << false;
+        QTest::newRow("variant 5") << true;
+    }
+    void titleSortShowsAndKeepsTheRow()
+    {
+        QFETCH(bool, five);
+        fixture = std::make_unique<Fixture>(Dialect::SQLite);
+        TF_PesquisaGlobal2 form2;
+        TF_PesquisaGlobal5 form5;
+        lookup::Internal::PredicateLookup &form = five ? static_cast<lookup::Internal::PredicateLookup &>(form5)
+                                                       : static_cast<lookup::Internal::PredicateLookup &>(form2);
+        const QString sql = QStringLiteral("select codigo \"Romaneio\", nome \"Nome\" from romaneio order by codigo");
+        ModalRun run;
+        QList<int> currentCodes;
+        QList<int> currentRows;
+        QList<int> gridRows;
+        QList<int> indicators;
+        QList<Qt::SortOrder> orders;
+        QHeaderView *header = nullptr;
+        const auto look = [&] {
+            currentCodes << form.Query->field(0).asInteger();
+            currentRows << int(form.Query->recNo() - 1);
+            gridRows << form.DBGrid1->currentIndex().row();
+            indicators << (header->isSortIndicatorShown() ? header->sortIndicatorSection() : -1);
+            orders << header->sortIndicatorOrder();
+        };
+        scriptModal(run, [&](QDialog *) {
+            header = form.DBGrid1->horizontalHeader();
+            form.DBGrid1->setFocus();
+            for (int i = 0; i < 3; ++i)
+                QTest::keyClick(form.DBGrid1, Qt::Key_Down);   // 104 "100% Boi"
+            look();
+            clickTitle(form.DBGrid1, header, 1);
+            look();
+            clickTitle(form.DBGrid1, header, 1);   // a second click: ascending again
+            look();
+            QTest::keyClick(form.DBGrid1, Qt::Key_Down);
+            clickTitle(form.DBGrid1, header, 0);
+            look();
+            QTest::keyClick(form.DBGrid1, Qt::Key_Escape);
+        });
+        if (five)
+            form5.Open(sql, 1, 2, 3, lookup::pgWordSearch);
+        else
+            form2.Open(sql, 1, 2, 1, lookup::pgWordSearch);
+        QCOMPARE(run.runs, 1);
+        QVERIFY(!run.leftOpen);
+        // By name "100% Boi" is second, after "/* x */ -- y", and "Norte" third; by code "Norte"
+        // (102) is second.
+        QCOMPARE(currentCodes, (QList<int>{104, 104, 104, 102}));
+        QCOMPARE(currentRows, (QList<int>{3, 1, 1, 1}));
+        QCOMPARE(gridRows, currentRows);
+        QCOMPARE(indicators, (QList<int>{-1, 1, 1, 0}));
+        for (int i = 1; i < orders.size(); ++i)
+            QCOMPARE(orders.at(i), Qt::AscendingOrder);
+    }
+
+    // The first ordering of variant 5 is shown on its column.
+    void orderFieldIsShown()
+    {
+        fixture = std::make_unique<Fixture>(Dialect::SQLite);
+        TF_PesquisaGlobal5 form;
+        ModalRun run;
+        int section = -2;
+        bool shown = false;
+        Qt::SortOrder order = Qt::DescendingOrder;
+        scriptModal(run, [&](QDialog *) {
+            QHeaderView *header = form.DBGrid1->horizontalHeader();
+            shown = header->isSortIndicatorShown();
+            section = header->sortIndicatorSection();
+            order = header->sortIndicatorOrder();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        });
+        form.Open(kStatement, 1, 2, 3, lookup::pgWordSearch, QStringLiteral("Nome"));
+        QVERIFY(shown);
+        QCOMPARE(section, 1);
+        QCOMPARE(order, Qt::AscendingOrder);
+        scriptModal(run, [&](QDialog *) {
+            shown = form.DBGrid1->horizontalHeader()->isSortIndicatorShown();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        });
+        form.Open(kStatement, 1, 2, 3, lookup::pgWordSearch);
+        QVERIFY(!shown);
     }
 
     void singleStyle_data() { test::addBackendRows(); }

@@ -148,6 +148,56 @@ private slots:
         QVERIFY(messages.isEmpty());
     }
 
+    // Tab walks every control once, the grid being one stop, and each stop shows its focus;
+    // Shift+Tab walks the same ring backwards.
+    void tabReachesEveryControl_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QStringList>("ring");   // from the search text on
+        QTest::newRow("without a flag column")
+            << "select codigo \"Codigo\", nome \"Nome\" from romaneio order by codigo"
+            << QStringList{"Word_Search", "RadioMaiuscula", "cxGrid1", "B_OK", "B_Cancela", "B_Localiza",
+                           "ComboBox1", "ComboBox2"};
+        QTest::newRow("with the state check boxes")
+            << "select codigo \"Codigo\", nome \"Nome\", ativo \"ATIVO\" from romaneio order by codigo"
+            << QStringList{"Word_Search", "chkAtivos", "chkInativos", "RadioMaiuscula", "cxGrid1", "B_OK",
+                           "B_Cancela", "B_Localiza", "ComboBox1", "ComboBox2"};
+    }
+    void tabReachesEveryControl()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QStringList, ring);
+        fixture = std::make_unique<Fixture>(Dialect::SQLite);
+        TF_PesquisaGlobal5Report form;
+        form.parametrosPesquisa.Sql = sql;
+        ModalRun run;
+        QList<TabStop> forward;
+        QList<TabStop> backward;
+        int rowAfterArrows = -1;
+        scriptModal(run, [&](QDialog *) {
+            QTest::keyClicks(form.Word_Search, QStringLiteral("o"));   // B_Localiza is enabled with a text
+            forward = walkTabChain(false);
+            backward = walkTabChain(true);
+            form.cxGrid1->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(form.cxGrid1, Qt::Key_Down);
+            rowAfterArrows = form.cxGrid1->currentIndex().row();
+            QTest::keyClick(form.cxGrid1, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), form.B_OK);
+            QTest::keyClick(form.B_OK, Qt::Key_Tab);
+            QTest::keyClick(form.B_Cancela, Qt::Key_Return);
+        });
+        QVERIFY(!form.Open().has_value());
+        QVERIFY(!run.leftOpen);
+        QCOMPARE(rowAfterArrows, 1);
+        QCOMPARE(stopNames(forward), ring);
+        QStringList reversed{ring.first()};
+        for (qsizetype i = ring.size() - 1; i > 0; --i)
+            reversed << ring.at(i);
+        QCOMPARE(stopNames(backward), reversed);
+        for (const TabStop &stop : forward + backward)
+            QVERIFY2(stop.showsFocus, qPrintable(stop.control->objectName() + " shows no focus"));
+    }
+
     // A flag column named in lower case is not among the field names (they are compared in
     // upper case): it stays in the search columns and in the grid, and the filter still
     // names it as given.

@@ -215,6 +215,57 @@ private slots:
                                           "ORDER BY \"CLIENTE\""}));
     }
 
+    // Where the last ORDER BY marker stands decides what a title click cuts: from that line to
+    // the end, unless it is the first line, which counts as no marker (the statement stays
+    // whole and gets both marker lines after it).
+    void markerPosition_data()
+    {
+        QTest::addColumn<QStringList>("statement");
+        QTest::addColumn<QStringList>("expected");
+        const QString where = QStringLiteral("/* Clausula WHERE */");
+        const QString order = QStringLiteral("/* Clausula ORDER BY */");
+        const QString byCliente = QStringLiteral("ORDER BY \"CLIENTE\"");
+        QTest::newRow("no marker") << QStringList{"select * from carga"}
+                                   << QStringList{"select * from carga", where, order, byCliente};
+        QTest::newRow("marker on the first line")
+            << QStringList{order + " select * from carga"}
+            << QStringList{order + " select * from carga", where, order, byCliente};
+        QTest::newRow("marker alone on the first line")
+            << QStringList{order, "select * from carga"}
+            << QStringList{order, "select * from carga", where, order, byCliente};
+        QTest::newRow("marker on the second line")
+            << QStringList{"select * from carga", order, "ORDER BY \"NUMERO\""}
+            << QStringList{"select * from carga", order, byCliente};
+        QTest::newRow("two markers, the last one counts")
+            << QStringList{"select * from carga", order, "/* x */", order, "ORDER BY \"NUMERO\""}
+            << QStringList{"select * from carga", order, "/* x */", order, byCliente};
+    }
+
+    void markerPosition()
+    {
+        QFETCH(QStringList, statement);
+        QFETCH(QStringList, expected);
+        db::Query query;
+        query.setSql(statement);
+        TestConsult form;
+        form.DBGrid1->setDataSet(&query);
+        query.open();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        clickTitle(form.DBGrid1, 1);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+        QCOMPARE(query.sql(), expected);
+        // The statement still runs, ordered by the clicked column.
+        QVERIFY(query.active());
+        QStringList clientes;
+        for (query.first(); !query.eof(); query.next())
+            clientes << query.field(1).asString();
+        QStringList sorted = clientes;
+        sorted.sort();
+        QCOMPARE(clientes, sorted);
+        QCOMPARE(clientes.size(), 3);
+    }
+
     void rejectedSortReachesTheHandler()
     {
         // A statement with its own ORDER BY and no markers gets a second one, which fails.

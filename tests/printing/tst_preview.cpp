@@ -1,5 +1,6 @@
 // The preview window: page field, keys, zoom list, pop-up menu shortcuts, first-entry run.
 #include "frame/Application.h"
+#include "frame/DeskWindows.h"
 #include "printing/U_Preview.h"
 #include "printing/report/Report.h"
 #include "printing/report/Viewer.h"
@@ -50,6 +51,8 @@ class TestPreview : public QObject
         form = std::make_unique<TF_Preview>();
         form->ppViewer1->setReport(&report);
         form->resize(979, 692);
+        // A window of the library, as Execute's modal run makes it.
+        frame::markDeskWindow(form.get());
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         QTRY_COMPARE(QApplication::focusWidget(), form->NumEdit1);
@@ -263,6 +266,8 @@ private slots:
     void buttonsMoveAndUpdateTheField()
     {
         open();
+        QTest::mouseClick(form->SpeedButton5, Qt::LeftButton);
+        QTest::mouseClick(form->SpeedButton3, Qt::LeftButton);
         QTest::mouseClick(form->SpeedButton6, Qt::LeftButton);
         QCOMPARE(form->NumEdit1->text(), QStringLiteral("5"));
         QTest::mouseClick(form->SpeedButton4, Qt::LeftButton);
@@ -272,6 +277,86 @@ private slots:
         QTest::mouseClick(form->SpeedButton5, Qt::LeftButton);
         QCOMPARE(form->NumEdit1->text(), QStringLiteral("2"));
         QCOMPARE(QApplication::focusWidget(), form->NumEdit1);
+    }
+
+    // The buttons that cannot move are disabled: back on the first page, forward on the last.
+    void pageButtonsFollowThePage_data()
+    {
+        QTest::addColumn<QString>("keys");   // typed into the page field, then Enter
+        QTest::addColumn<int>("page");
+        QTest::newRow("first") << "1" << 1;
+        QTest::newRow("middle") << "3" << 3;
+        QTest::newRow("last") << "5" << 5;
+        QTest::newRow("past the last") << "9" << 5;
+    }
+    void pageButtonsFollowThePage()
+    {
+        QFETCH(QString, keys);
+        QFETCH(int, page);
+        open();
+        QCOMPARE(report.pageCount(), 5);
+        QTest::keyClick(form->NumEdit1, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(form->NumEdit1, keys);
+        QTest::keyClick(form->NumEdit1, Qt::Key_Return);
+        QCOMPARE(form->ppViewer1->AbsolutePageNo(), page);
+        QCOMPARE(form->SpeedButton3->isEnabled(), page > 1);
+        QCOMPARE(form->SpeedButton4->isEnabled(), page > 1);
+        QCOMPARE(form->SpeedButton5->isEnabled(), page < report.pageCount());
+        QCOMPARE(form->SpeedButton6->isEnabled(), page < report.pageCount());
+        // Ctrl+End and Ctrl+Home reach the ends whatever the buttons show.
+        QTest::keyClick(form->NumEdit1, Qt::Key_End, Qt::ControlModifier);
+        QVERIFY(!form->SpeedButton6->isEnabled() && form->SpeedButton3->isEnabled());
+        QTest::keyClick(form->NumEdit1, Qt::Key_Home, Qt::ControlModifier);
+        QVERIFY(form->SpeedButton6->isEnabled() && !form->SpeedButton3->isEnabled());
+    }
+
+    // Ctrl+A selects the page number, so that the next digit replaces it.
+    void ctrlASelectsThePage()
+    {
+        open();
+        QTest::keyClick(form->NumEdit1, Qt::Key_End);
+        QTest::keyClicks(form->NumEdit1, QStringLiteral("1"));
+        QCOMPARE(form->NumEdit1->text(), QStringLiteral("11"));
+        QTest::keyClick(form->NumEdit1, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(form->NumEdit1->selectedText(), QStringLiteral("11"));
+        QTest::keyClicks(form->NumEdit1, QStringLiteral("3"));
+        QTest::keyClick(form->NumEdit1, Qt::Key_Return);
+        QCOMPARE(form->NumEdit1->text(), QStringLiteral("3"));
+        QCOMPARE(form->ppViewer1->AbsolutePageNo(), 3);
+    }
+
+    // Alt with a letter that is no mnemonic types nothing into the page field, in the zoom
+    // list or anywhere else; the window's mnemonics (Alt+S on "&Sair") still work.
+    void altLetterTypesNothing()
+    {
+        open();
+        QTest::keyClick(form->NumEdit1, Qt::Key_End);
+        QTest::keyClick(form->NumEdit1, Qt::Key_E, Qt::AltModifier);
+        QTest::keyClick(form->NumEdit1, Qt::Key_4, Qt::AltModifier);
+        QCOMPARE(form->NumEdit1->text(), QStringLiteral("1"));
+        QTest::keyClick(form->NumEdit1, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(form->AdrockComboBox1, Qt::Key_P, Qt::AltModifier);   // no item jump to "Página Inteira"
+        QCOMPARE(form->AdrockComboBox1->currentIndex(), 0);
+        QTest::keyClick(form->AdrockComboBox1, Qt::Key_S, Qt::AltModifier);
+        QTRY_VERIFY(!form->isVisible());   // a mnemonic clicks its button with a short animation
+    }
+
+    // The print button shows a printer: its icon is neither empty nor the blank page it was.
+    void printButtonShowsAPrinter()
+    {
+        open();
+        const QIcon icon = form->B_Imprime->icon();
+        QVERIFY(!icon.isNull());
+        const QImage shown = icon.pixmap(32, 32).toImage();
+        const QImage blankPage = form->style()->standardIcon(QStyle::SP_FileIcon).pixmap(32, 32).toImage();
+        QVERIFY(shown != blankPage);
+        // Something is drawn, in more than one colour.
+        QSet<QRgb> colours;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (qAlpha(shown.pixel(x, y)) > 0)
+                    colours.insert(shown.pixel(x, y));
+        QVERIFY2(colours.size() > 3, qPrintable(QString::number(colours.size())));
     }
 
     // The focus that Ctrl+Z and Ctrl+G give shows its frame, as the page field's first one does.
@@ -295,6 +380,34 @@ private slots:
         QTest::keyClick(form->AdrockComboBox1, Qt::Key_G, Qt::ControlModifier);
         QCOMPARE(QApplication::focusWidget(), form->NumEdit1);
         QVERIFY(shows(form->NumEdit1));
+    }
+
+    // Esc on the open zoom list closes the list and nothing else; the next Esc closes the window.
+    void escapeOnTheOpenListClosesOnlyTheList_data()
+    {
+        QTest::addColumn<int>("openKey");
+        QTest::addColumn<int>("openModifiers");
+        QTest::newRow("F4") << int(Qt::Key_F4) << int(Qt::NoModifier);
+        QTest::newRow("Alt+Down") << int(Qt::Key_Down) << int(Qt::AltModifier);
+    }
+    void escapeOnTheOpenListClosesOnlyTheList()
+    {
+        QFETCH(int, openKey);
+        QFETCH(int, openModifiers);
+        open();
+        QTest::keyClick(form->NumEdit1, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), form->AdrockComboBox1);
+        QTest::keyClick(form->AdrockComboBox1, Qt::Key(openKey), Qt::KeyboardModifiers(openModifiers));
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QWidget *list = QApplication::focusWidget();
+        QVERIFY(list && list->window() == QApplication::activePopupWidget());
+        QTest::keyClick(list, Qt::Key_Escape);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->AdrockComboBox1->currentIndex(), 0);
+        QCOMPARE(QApplication::focusWidget(), form->AdrockComboBox1);
+        QTest::keyClick(form->AdrockComboBox1, Qt::Key_Escape);
+        QVERIFY(!form->isVisible());
     }
 
     void menuShortcuts()

@@ -4,6 +4,7 @@
 // and a connection lost during a run.
 
 #include "hostdb/KitFixture.h"
+#include "reports/RelatorioEmbarquePdf.h"
 #include "reports/U_RRelatorioEmbarqueRastreabilidade_v2.h"
 
 #include "db/Database.h"
@@ -528,11 +529,13 @@ void TestR206Window::print()
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("printed.pdf"));
     QStringList seen;
+    QString documentName;
     modal = [&](QDialog *d) {
         auto *dialog = qobject_cast<QPrintDialog *>(d);
         if (!dialog)
             return int(QDialog::Rejected);
         seen << QStringLiteral("print dialog");
+        documentName = dialog->printer()->docName();
         if (dialog->testOption(QAbstractPrintDialog::PrintToFile))
             seen << QStringLiteral("to file allowed");
         dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
@@ -541,6 +544,8 @@ void TestR206Window::print()
     };
     w->B_Imprime->click();
     QCOMPARE(seen, (QStringList{"print dialog", "to file allowed"}));
+    // The print job, and a print to a file, are named as the batch print names its PDF.
+    QCOMPARE(documentName, velto::reports::tituloPdf(1001));
     QCOMPARE(w->Relatorio->DeviceType, QStringLiteral("Printer"));
     QVERIFY(previews.isEmpty());
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));   // a cancel is silent

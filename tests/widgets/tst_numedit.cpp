@@ -25,7 +25,7 @@ void typeText(QWidget *w, const QString &text)
 }
 
 // Keys written as text: plain characters are typed; {BS} Backspace, {HOME}, {END}, {LEFT},
-// {SELALL} selects the whole text, {SHOME} Shift+Home, {PASTE} Ctrl+V, {CTRLZ} Ctrl+Z, {ALTA} Alt+A,
+// {SELALL} selects the whole text, {SHOME} Shift+Home, {PASTE} Ctrl+V, {CTRLZ} Ctrl+Z, {CTRLA} Ctrl+A, {ALTA} Alt+A,
 // {ZWNJ} a zero-width non-joiner, {PAIR} one key typing "12".
 void sendKeys(QWidget *w, const QString &keys)
 {
@@ -50,6 +50,8 @@ void sendKeys(QWidget *w, const QString &keys)
                 QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);
             else if (token == QLatin1String("SHOME"))
                 QTest::keyClick(w, Qt::Key_Home, Qt::ShiftModifier);
+            else if (token == QLatin1String("CTRLA"))
+                QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
             else if (token == QLatin1String("ALTA"))
                 QTest::keyClick(w, Qt::Key_A, Qt::AltModifier);
             else if (token == QLatin1String("ZWNJ") || token == QLatin1String("PAIR"))
@@ -150,6 +152,8 @@ void TestNumEdit::keyFilter_data()
     QTest::newRow("letters and blanks refused") << "pt_BR" << 2 << "12" << 2 << "a b" << "12" << 2 << 3;
     QTest::newRow("typing a number stops at the decimals") << "pt_BR" << 2 << "" << 0 << "1234,567" << "1234,56" << 7 << 1;
     QTest::newRow("second separator typed jumps") << "pt_BR" << 2 << "" << 0 << "1,,5" << "1,5" << 3 << 0;
+    QTest::newRow("ctrl+a selects, the next digit replaces") << "pt_BR" << 0 << "" << 0 << "1{CTRLA}3" << "3" << 1 << 0;
+    QTest::newRow("ctrl+a selects, backspace clears") << "pt_BR" << 2 << "12,5" << 2 << "{CTRLA}{BS}" << "" << 0 << 0;
     QTest::newRow("ctrl+z is refused") << "pt_BR" << 2 << "12" << 2 << "{CTRLZ}" << "12" << 2 << 1;
     QTest::newRow("en_US: comma becomes the dot") << "en_US" << 2 << "12345" << 1 << "," << "1.23" << 2 << 0;
     QTest::newRow("en_US: digit inside full decimals") << "en_US" << 2 << "12.34" << 4 << "9" << "12.39" << 5 << 0;
